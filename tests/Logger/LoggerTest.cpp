@@ -1,0 +1,216 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/mdc.h>
+
+#include "Logger/Logger.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Mdc = std::map<std::string, std::string>;
+
+Mdc currentMdc() {
+    const auto& context = log4cplus::getMDC().getContext();
+    return Mdc(context.begin(), context.end());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+// Sends what the process writes to standard error into a file for a while.
+class StderrCapture {
+public:
+    StderrCapture() : file(fs::temp_directory_path() / ("stderr-" + std::to_string(getpid()))) {
+        saved = dup(STDERR_FILENO);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~StderrCapture() {
+        restore();
+        fs::remove(file);
+    }
+    std::string text() {
+        restore();
+        return readFile(file);
+    }
+
+private:
+    void restore() {
+        if (saved >= 0) {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+            saved = -1;
+        }
+    }
+    fs::path file;
+    int saved = -1;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Each test runs in a process of its own under CTest; the folder holds its
+// log files.
+class LoggerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "logger-test-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+TEST_F(LoggerTest, SharedIsOneObjectAndCreatesTheLoggerBeforeConfiguration) {
+    Logger* first = Logger::shared();
+    EXPECT_EQ(Logger::shared(), first);
+    EXPECT_TRUE(log4cplus::Logger::exists("brinwell"));
+}
+
+TEST_F(LoggerTest, ConversionKeepsEveryUtf8Byte) {
+    const Logger* logger = Logger::shared();
+    EXPECT_EQ(logger->converToCppString(std::nullopt), "");
+    EXPECT_EQ(logger->converToCppString(std::string()), "");
+    EXPECT_EQ(logger->converToCppString("\u00e9").size(), 2u);
+    const std::string withZero("a\0b\u4e2d", 6);
+    EXPECT_EQ(logger->converToCppString(withZero), withZero);
+}
+
+TEST_F(LoggerTest, InitLoggerPutsTheStoredValuesIntoTheMdc) {
+    Logger* logger = Logger::shared();
+    logger->setProcess("Game");
+    logger->setProcess("Game2");
+    logger->setEulatorId(std::nullopt);
+    logger->setInstallationId("install");
+    logger->setVersion("1.2.3.0");
+    logger->initLogger((folder / "Game2.log").string());
+    EXPECT_EQ(currentMdc(), (Mdc{{"emulatorId", ""},
+                                 {"installationId", "install"},
+                                 {"process", "Game2"},
+                                 {"version", "1.2.3.0"}}));
+
+    logger->setVersion("2.0");
+    EXPECT_EQ(currentMdc().at("version"), "1.2.3.0");
+    logger->initLogger((folder / "Game2.log").string());
+    EXPECT_EQ(currentMdc().at("version"), "2.0");
+}
+
+TEST_F(LoggerTest, OnlyStoredValuesReachTheMdcAndOnlyOnTheConfiguringThread) {
+    Logger* logger = Logger::shared();
+    logger->setInstallationId("install");
+    logger->initLogger((folder / "x.log").string());
+    EXPECT_EQ(currentMdc(), (Mdc{{"installationId", "install"}}));
+
+    Mdc other{{"sentinel", ""}};
+    std::thread([&other] { other = currentMdc(); }).join();
+    EXPECT_TRUE(other.empty());
+}
+
+TEST_F(LoggerTest, RecordsReachTheFileInItsPatternAndDebugIsDropped) {
+    Logger* logger = Logger::shared();
+    const fs::path file = folder / "Game.log";
+    logger->initLogger(file.string());
+    logger->logDebug("debug {}", 1);
+    logger->logInfo("Prepared task: {}", "cmd \"x\"");
+    logger->logWarn("warn");
+    logger->logError("{}", "");
+    logger->logFatal("100%");
+
+    const std::vector<std::string> written = lines(readFile(file));
+    ASSERT_EQ(written.size(), 4u);
+    const std::string stamp =
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[^\]]+\]\[brinwell\] - )";
+    EXPECT_TRUE(
+        std::regex_match(written[0], std::regex("INFO  " + stamp + "Prepared task: cmd \"x\"")))
+        << written[0];
+    EXPECT_TRUE(std::regex_match(written[1], std::regex("WARN  " + stamp + "warn"))) << written[1];
+    EXPECT_TRUE(std::regex_match(written[2], std::regex("ERROR " + stamp))) << written[2];
+    EXPECT_TRUE(std::regex_match(written[3], std::regex("FATAL " + stamp + "100%"))) << written[3];
+}
+
+TEST_F(LoggerTest, FilePathWithBlanksAndEqualsSignNamesExactlyThatFile) {
+    const fs::path file = folder / "Application Support" / "a = b.log";
+    fs::create_directory(folder / "Application Support");
+    Logger::shared()->initLogger(file.string());
+    Logger::shared()->logInfo("hello");
+    EXPECT_NE(readFile(file).find("hello"), std::string::npos);
+}
+
+TEST_F(LoggerTest, UnknownLogServiceAppenderLeavesTheFileAppenderWorking) {
+    const fs::path file = folder / "Game.log";
+    StderrCapture capture;
+    Logger::shared()->initLogger(file.string());
+    Logger::shared()->logInfo("still logged");
+    const std::string diagnostics = capture.text();
+    EXPECT_NE(diagnostics.find("Cannot find AppenderFactory: log4cplus::LogglyAppender"),
+              std::string::npos)
+        << diagnostics;
+    EXPECT_NE(readFile(file).find("still logged"), std::string::npos);
+}
+
+TEST_F(LoggerTest, SecondInitLoggerAppendsToTheSameFile) {
+    const fs::path file = folder / "Game.log";
+    Logger::shared()->initLogger(file.string());
+    Logger::shared()->logInfo("first");
+    Logger::shared()->initLogger(file.string());
+    Logger::shared()->logInfo("second");
+    const std::vector<std::string> written = lines(readFile(file));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written[0].ends_with("first"));
+    EXPECT_TRUE(written[1].ends_with("second"));
+}
+
+// Needs a log4cplus that was never configured: the check runs in a child
+// process of its own.
+TEST_F(LoggerTest, RecordsBeforeInitLoggerAreDroppedWithOneReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StderrCapture capture;
+            for (int i = 0; i < 3; ++i) {
+                Logger::shared()->logError("lost {}", i);
+            }
+            const std::string text = capture.text();
+            const bool once =
+                occurrences(text, "No appenders could be found for logger (brinwell).") == 1 &&
+                occurrences(text, "Please initialize the log4cplus system properly.") == 1;
+            std::exit(once && text.find("lost") == std::string::npos ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,9 @@
+# The facade and core against the real log4cplus. The log service appender is
+# not linked here, so the configuration's second appender is reported as
+# unknown and the file appender works alone.
+add_executable(logger_tests
+  ${CMAKE_CURRENT_LIST_DIR}/LoggerConfigurationTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoggerTest.cpp
+)
+target_link_libraries(logger_tests PRIVATE palvorin_logger GTest::gtest_main)
+gtest_discover_tests(logger_tests)
