@@ -30,7 +30,7 @@ namespace palvorin::test {
 struct Request {
     std::string method;
     std::string target;
-    std::string version; // "HTTP/1.1"
+    std::string version;                                      // "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers; // in order
     std::string body;
     std::string raw;            // the request's bytes as received
@@ -42,10 +42,10 @@ struct Request {
 
 // What the collector received on one connection.
 struct ConnectionRecord {
-    std::string raw;              // every byte received, in order
-    std::size_t requests = 0;     // complete requests parsed on it
-    bool closedByClient = false;  // the client closed or reset it
-    bool parseError = false;      // the bytes were not valid HTTP
+    std::string raw;             // every byte received, in order
+    std::size_t requests = 0;    // complete requests parsed on it
+    bool closedByClient = false; // the client closed or reset it
+    bool parseError = false;     // the bytes were not valid HTTP
 };
 
 // How to answer one request.
@@ -63,8 +63,8 @@ struct Response {
     // Act as soon as the first bytes of the request arrive, not after the
     // whole request (for a reset in the middle of a large write).
     bool early = false;
-    std::chrono::milliseconds delay{0}; // before the first byte is sent
-    std::size_t pieceSize = 0;          // 0: send in one go
+    std::chrono::milliseconds delay{0};      // before the first byte is sent
+    std::size_t pieceSize = 0;               // 0: send in one go
     std::chrono::milliseconds pieceDelay{0}; // between pieces
 
     // "HTTP/1.1 <code> <reason>" with Content-Length and the body.
@@ -91,8 +91,7 @@ public:
 
     // Listens on address:port ("127.0.0.1" or "::1"); port 0 picks a free
     // one (see port()). Throws std::system_error when it cannot listen.
-    explicit Collector(unsigned short port = 80,
-                       std::string address = "127.0.0.1");
+    explicit Collector(unsigned short port = 80, std::string address = "127.0.0.1");
     ~Collector(); // stops the threads and closes every connection
 
     Collector(const Collector&) = delete;
@@ -113,12 +112,9 @@ public:
     std::size_t connectionCount() const;
 
     // true once that many have been seen (or closed by the client) in time.
-    bool waitForRequests(std::size_t count,
-                         std::chrono::milliseconds timeout) const;
-    bool waitForConnections(std::size_t count,
-                            std::chrono::milliseconds timeout) const;
-    bool waitForClientCloses(std::size_t count,
-                             std::chrono::milliseconds timeout) const;
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForClientCloses(std::size_t count, std::chrono::milliseconds timeout) const;
 
     struct State; // shared with the threads
 
@@ -131,8 +127,7 @@ private:
 // every further SYN and a connect to it just waits.
 class SilentHost {
 public:
-    explicit SilentHost(unsigned short port = 80,
-                        std::string address = "127.0.0.1");
+    explicit SilentHost(unsigned short port = 80, std::string address = "127.0.0.1");
     ~SilentHost();
 
     SilentHost(const SilentHost&) = delete;
@@ -156,11 +151,11 @@ std::size_t openDescriptorCount();
 
 } // namespace palvorin::test
 
-#define PALVORIN_REQUIRE_SANDBOX()                                             \
-    do {                                                                       \
-        if (!::palvorin::test::inSandbox()) {                                  \
-            if (::palvorin::test::sandboxRequired())                           \
-                FAIL() << "must run inside scripts/sandbox (CI=true)";         \
-            GTEST_SKIP() << "needs scripts/sandbox for port 80";               \
-        }                                                                      \
+#define PALVORIN_REQUIRE_SANDBOX()                                                                 \
+    do {                                                                                           \
+        if (!::palvorin::test::inSandbox()) {                                                      \
+            if (::palvorin::test::sandboxRequired())                                               \
+                FAIL() << "must run inside scripts/sandbox (CI=true)";                             \
+            GTEST_SKIP() << "needs scripts/sandbox for port 80";                                   \
+        }                                                                                          \
     } while (0)
