@@ -55,6 +55,9 @@ protected:
     void ftcFlush() override;
 
 private:
+    // Lets the sender's tests fill the queue and run one send cycle.
+    friend struct LogglyAppenderTestPeer;
+
     void initFlusher();
     void sendMessages();
     void openSocket();

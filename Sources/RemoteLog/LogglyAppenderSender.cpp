@@ -1,0 +1,106 @@
+// The send cycle of LogglyAppender: one connection per cycle, one bulk POST
+// per batch, each answered in full before the next.
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <log4cplus/helpers/loglog.h>
+
+#include "RemoteLog/ConnectSocket.h"
+#include "RemoteLog/HttpRequest.h"
+#include "RemoteLog/HttpResponse.h"
+#include "RemoteLog/LogglyAppender.h"
+#include "RemoteLog/SocketIo.h"
+
+namespace log4cplus {
+
+namespace {
+
+// The whole exchange runs under the appender's lock, and the final one
+// holds up the process's exit: both waits are bounded. The send limit
+// leaves room for a full 4.6 MB batch on a slow uplink.
+constexpr auto SEND_TIMEOUT = std::chrono::seconds(15);
+constexpr auto ANSWER_TIMEOUT = std::chrono::seconds(10);
+
+void report(const tstring& message) {
+    helpers::getLogLog().error(message, false);
+}
+
+// Whether the batch is done with: delivered, or refused for good (a retry
+// could never succeed). A service that is busy or failing keeps it.
+bool batchDoneWith(unsigned status) {
+    if (status / 100 == 2)
+        return true;
+    const tstring code = std::to_string(status);
+    if (status == 408 || status == 429 || status / 100 == 5) {
+        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Service answered status ") + code +
+               LOG4CPLUS_TEXT(", lines kept for the next send"));
+        return false;
+    }
+    report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Service answered status ") + code +
+           LOG4CPLUS_TEXT(", batch dropped"));
+    return true;
+}
+
+} // namespace
+
+void LogglyAppender::sendMessages() {
+    while (!messages.empty()) {
+        // A service that closed the connection after its answer gets a new
+        // one for the next batch.
+        openSocket();
+        if (!socket.isOpen()) {
+            report(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"));
+            return;
+        }
+        std::string body;
+        std::size_t count = 0;
+        buildBatch(messages, body, count);
+        if (!flush(buildRequest(body, logServer, token)))
+            break;
+        popMessages(messages, count);
+    }
+    socket.close();
+}
+
+void LogglyAppender::openSocket() {
+    if (socket.isOpen())
+        return;
+    helpers::SocketState state = helpers::not_opened;
+    int error = 0;
+    const helpers::SOCKET_TYPE fd =
+        helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false, ipv6, state);
+    if (fd == helpers::INVALID_SOCKET_VALUE) {
+        error = errno;
+    } else {
+        const int on = 1;
+        if (::setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+            error = errno;
+    }
+    socket = helpers::Socket(fd, state, error);
+}
+
+bool LogglyAppender::flush(const std::string& request) {
+    const helpers::SOCKET_TYPE fd = io::descriptorOf(socket);
+    if (!io::writeAll(fd, request, io::Clock::now() + SEND_TIMEOUT)) {
+        socket.close();
+        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"));
+        return false;
+    }
+    const auto answer = http::readAnswer(fd, io::Clock::now() + ANSWER_TIMEOUT);
+    if (!answer) {
+        socket.close();
+        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Get response failed"));
+        return false;
+    }
+    if (!answer->keepAlive)
+        socket.close();
+    return batchDoneWith(answer->status);
+}
+
+} // namespace log4cplus

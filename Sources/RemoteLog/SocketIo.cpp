@@ -1,0 +1,77 @@
+#include "RemoteLog/SocketIo.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace log4cplus::io {
+
+namespace {
+
+// Peeks at the descriptor of log4cplus's socket, which keeps it protected.
+struct SocketAccess : helpers::Socket {
+    static helpers::SOCKET_TYPE of(const helpers::Socket& socket) {
+        return socket.*(&SocketAccess::sock);
+    }
+};
+
+int millisUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits until fd is ready for events; false on an error or time-out.
+bool await(int fd, short events, Clock::time_point deadline) {
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int timeout = millisUntil(deadline);
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0)
+            return true;
+        if (ready == 0) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket) {
+    return SocketAccess::of(socket);
+}
+
+bool writeAll(helpers::SOCKET_TYPE fd, std::string_view data, Clock::time_point deadline) {
+    const int descriptor = static_cast<int>(fd);
+    while (!data.empty()) {
+        const ssize_t sent =
+            ::send(descriptor, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data.remove_prefix(static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (!await(descriptor, POLLOUT, deadline))
+            return false;
+    }
+    return true;
+}
+
+long readSome(helpers::SOCKET_TYPE fd, char* buffer, std::size_t size, Clock::time_point deadline) {
+    const int descriptor = static_cast<int>(fd);
+    for (;;) {
+        if (!await(descriptor, POLLIN, deadline))
+            return -1;
+        const ssize_t got = ::recv(descriptor, buffer, size, MSG_DONTWAIT);
+        if (got >= 0)
+            return static_cast<long>(got);
+        if (errno != EAGAIN && errno != EINTR)
+            return -1;
+    }
+}
+
+} // namespace log4cplus::io

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+#include <log4cplus/helpers/socket.h>
+
+// Whole writes and bounded reads on a connected blocking socket. Every call
+// is limited by a deadline and never raises SIGPIPE.
+namespace log4cplus::io {
+
+using Clock = std::chrono::steady_clock;
+
+// The descriptor that a log4cplus socket holds.
+helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket);
+
+// Writes all of data by deadline; false on an error or when time runs out.
+bool writeAll(helpers::SOCKET_TYPE fd, std::string_view data, Clock::time_point deadline);
+
+// Reads what has arrived, waiting for something until deadline: the byte
+// count, 0 at end of stream, -1 on an error or when time runs out.
+long readSome(helpers::SOCKET_TYPE fd, char* buffer, std::size_t size, Clock::time_point deadline);
+
+} // namespace log4cplus::io
