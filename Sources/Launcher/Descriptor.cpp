@@ -1,0 +1,38 @@
+#include "Launcher/Descriptor.h"
+
+#include "Platform/FileReading.h"
+#include "Platform/Path.h"
+
+namespace launcher {
+
+std::optional<platform::JSONObject> readDescriptor(const platform::String& descriptorPath) {
+    if (!descriptorPath) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> bytes = platform::dataWithContentsOfFile(*descriptorPath);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return platform::JSONObject::fromData(*bytes);
+}
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+platform::String packageNameOf(const std::optional<platform::JSONObject>& descriptor) {
+    if (!descriptor) {
+        return std::nullopt;
+    }
+    platform::String name = descriptor->stringForKey("ApkPackageName");
+    if (!name || !isPlainFileName(*name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::string descriptorCopyPath(const std::string& supportFolder, const std::string& packageName) {
+    return platform::appendingPathComponent(supportFolder, packageName) + ".json";
+}
+
+} // namespace launcher

@@ -1,0 +1,10 @@
+#include "Platform/Application.h"
+
+namespace platform {
+
+Application& Application::sharedApplication() {
+    static Application shared;
+    return shared;
+}
+
+} // namespace platform
