@@ -1,0 +1,139 @@
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../Platform/TempFolder.h"
+#include "Launcher/Descriptor.h"
+#include "Launcher/Identity.h"
+#include "Launcher/SupportPaths.h"
+
+namespace {
+
+using namespace std::string_literals;
+using platform::String;
+
+struct VersionCase {
+    String shortVersion;
+    std::string version;
+
+    friend std::ostream& operator<<(std::ostream& out, const VersionCase& c) {
+        return out << testing::PrintToString(c.shortVersion);
+    }
+};
+
+class Version : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(Version, AppendsPointZero) {
+    EXPECT_EQ(launcher::versionFromShortVersionString(GetParam().shortVersion), GetParam().version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Version,
+    testing::Values(VersionCase{"1.2.3", "1.2.3.0"}, VersionCase{"2", "2.0"},
+                    VersionCase{"1.2.3.4", "1.2.3.4.0"}, VersionCase{std::nullopt, "0.0.0.0"},
+                    VersionCase{"", "0.0.0.0"}, VersionCase{"VERSION", "0.0.0.0"},
+                    VersionCase{"1.0-VERSION-x", "0.0.0.0"}, VersionCase{"version", "version.0"},
+                    VersionCase{"Version 1", "Version 1.0"}));
+
+struct PackageCase {
+    std::string descriptor;
+    String packageName;
+
+    friend std::ostream& operator<<(std::ostream& out, const PackageCase& c) {
+        return out << c.descriptor;
+    }
+};
+
+class PackageName : public testing::TestWithParam<PackageCase> {};
+
+TEST_P(PackageName, IsAPlainFileNameString) {
+    EXPECT_EQ(launcher::packageNameOf(platform::JSONObject::fromData(GetParam().descriptor)),
+              GetParam().packageName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageName,
+    testing::Values(PackageCase{R"({"ApkPackageName": "com.example.game"})", "com.example.game"},
+                    PackageCase{R"({"ApkPackageName": "with blank"})", "with blank"},
+                    PackageCase{R"({"ApkPackageName": "..."})", "..."},
+                    PackageCase{R"({"ApkPackageName": ""})", std::nullopt},
+                    PackageCase{R"({"ApkPackageName": "."})", std::nullopt},
+                    PackageCase{R"({"ApkPackageName": ".."})", std::nullopt},
+                    PackageCase{R"({"ApkPackageName": "../evil"})", std::nullopt},
+                    PackageCase{R"({"ApkPackageName": "a/b"})", std::nullopt},
+                    PackageCase{R"({"ApkPackageName": 3})", std::nullopt},
+                    PackageCase{R"({"Other": "x"})", std::nullopt},
+                    PackageCase{R"(["ApkPackageName"])", std::nullopt},
+                    PackageCase{"not json", std::nullopt}));
+
+TEST(DescriptorCopyPath, IsThePackageNameWithJsonInTheSupportFolder) {
+    EXPECT_EQ(launcher::descriptorCopyPath("/h//Library/Application Support/Palvorin", "com.x"),
+              "/h/Library/Application Support/Palvorin/com.x.json");
+}
+
+// Identity files in a temporary home folder.
+class IdentityFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("HOME")) {
+            savedHome = old;
+        }
+        setenv("HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedHome) {
+            setenv("HOME", savedHome->c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+    void write(const std::string& name, const std::string& content) {
+        home.write("Library/Application Support/Palvorin/" + name, content);
+    }
+
+    TempFolder home;
+    std::optional<std::string> savedHome;
+};
+
+TEST_F(IdentityFiles, SupportFolderLiesInTheHomeFolder) {
+    EXPECT_EQ(launcher::logFolderPath(), home / "Library/Application Support/Palvorin/logs");
+    EXPECT_EQ(launcher::supportFolderPathFromFormat(),
+              home / "Library/Application Support/Palvorin");
+}
+
+TEST_F(IdentityFiles, InstallationIdIsTheFileTextOrUndefined) {
+    EXPECT_EQ(launcher::getInstallationId(), "UNDEFINED");
+    for (const std::string& text : {""s, "id-1\n"s, " caf\xC3\xA9 "s}) {
+        write("installid.dat", text);
+        EXPECT_EQ(launcher::getInstallationId(), text);
+    }
+    write("installid.dat", "\xFF");
+    EXPECT_EQ(launcher::getInstallationId(), std::nullopt);
+}
+
+TEST_F(IdentityFiles, FolderInPlaceOfAnIdentityFileGivesNil) {
+    write("installid.dat/inside", "");
+    write("hwid.dat/inside", "");
+    EXPECT_EQ(launcher::getInstallationId(), std::nullopt);
+    EXPECT_EQ(launcher::getHardwareId(), std::nullopt);
+}
+
+TEST_F(IdentityFiles, HardwareIdIsTheFileTextEvenWhenEmpty) {
+    write("hwid.dat", "");
+    EXPECT_EQ(launcher::getHardwareId(), "");
+    write("hwid.dat", "HW-1\n");
+    EXPECT_EQ(launcher::getHardwareId(), "HW-1\n");
+}
+
+TEST_F(IdentityFiles, HardwareIdWithoutFileIsThePlatformUUIDWithoutDashes) {
+    const String id = launcher::getHardwareId();
+    if (!id) {
+        GTEST_SKIP() << "this machine has no machine id";
+    }
+    EXPECT_EQ(id->size(), 32u);
+    EXPECT_EQ(id->find_first_not_of("0123456789ABCDEF"), std::string::npos) << *id;
+}
+
+} // namespace
