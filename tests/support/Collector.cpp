@@ -402,20 +402,19 @@ void Collector::State::serve(int fd, std::size_t index) {
             return;
         }
         const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (got <= 0) {
+            ::close(fd); // before it is counted, so counts of open descriptors agree
+            std::lock_guard lock(mutex);
+            connections[index].closedByClient = true;
+            ++clientCloses;
+            changed.notify_all();
+            return;
+        }
         {
             std::lock_guard lock(mutex);
             parsing.recording = recording;
-            if (got <= 0) {
-                connections[index].closedByClient = true;
-                ++clientCloses;
-                changed.notify_all();
-            } else if (recording) {
+            if (recording)
                 connections[index].raw.append(buffer.data(), static_cast<std::size_t>(got));
-            }
-        }
-        if (got <= 0) {
-            ::close(fd);
-            return;
         }
         std::size_t offset = 0;
         while (offset < static_cast<std::size_t>(got)) {
