@@ -8,4 +8,4 @@ add_executable(launcher_core_test
 target_link_libraries(launcher_core_test PRIVATE palvorin_launcher_core GTest::gtest_main)
 target_compile_definitions(launcher_core_test PRIVATE COMMAND_RECORDER="$<TARGET_FILE:command_recorder>")
 add_dependencies(launcher_core_test command_recorder)
-gtest_discover_tests(launcher_core_test DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(launcher_core_test DISCOVERY_TIMEOUT 60 TEST_PREFIX "launcher_core.")
