@@ -74,6 +74,7 @@ std::string serviceTimestamp(std::string fileTime) {
 // Each line stands for the log file's record at the same place.
 void expectLinesMatchRecords(const std::vector<nlohmann::ordered_json>& lines,
                              const std::vector<LogRecord>& records) {
+    ASSERT_FALSE(records.empty());
     ASSERT_EQ(lines.size(), records.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i));

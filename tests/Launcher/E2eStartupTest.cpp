@@ -130,6 +130,7 @@ TEST_F(LauncherStartup, ExistingCopyStaysUnchangedAndTollwickGetsTheBundlesDescr
 }
 
 TEST_F(LauncherStartup, PlainFileNamedLogsLeavesLoggingOffButTheRunGoesOn) {
+    palvorin::test::Collector collector;
     const Game game(gameRoot("game"));
     writeFile(game.logFolder(), "not a folder\n");
 
@@ -150,6 +151,8 @@ TEST_F(LauncherStartup, PlainFileNamedLogsLeavesLoggingOffButTheRunGoesOn) {
               (std::set<std::string>{"logs", std::string(defaultPackage) + ".json"}));
     EXPECT_EQ(readFile(game.copyOf(defaultPackage)), defaultDescriptor);
     expectTollwickStartedWithDescriptor(game);
+    // Logging was never configured, so nothing reaches the log service.
+    EXPECT_EQ(collector.connectionCount(), 0u);
 }
 
 TEST_F(LauncherStartup, MissingWorkingFolderIsLoggedAsNotRunning) {
