@@ -98,6 +98,7 @@ bool awaitLookup(Lookup& lookup, Clock::time_point deadline) {
 }
 
 // Resolves host within CONNECT_TIMEOUT_SECONDS; nullptr when that fails.
+// A numeric address is taken at once, without the resolver's thread.
 std::unique_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6) {
     reapAbandoned();
     auto lookup = std::make_unique<Lookup>();
@@ -110,6 +111,12 @@ std::unique_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool u
     lookup->request.ar_name = lookup->host.c_str();
     lookup->request.ar_service = lookup->service.c_str();
     lookup->request.ar_request = &lookup->hints;
+    lookup->hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+    if (::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints,
+                      &lookup->request.ar_result) == 0)
+        return lookup;
+    lookup->request.ar_result = nullptr;
+    lookup->hints.ai_flags = AI_NUMERICSERV;
     gaicb* list[] = {&lookup->request};
     if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0)
         return nullptr;

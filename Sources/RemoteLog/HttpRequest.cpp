@@ -19,6 +19,13 @@ void buildBatch(const std::deque<std::string>& messages, std::string& body, std:
 
 std::string buildRequest(const std::string& body, const std::string& host,
                          const std::string& token) {
+    std::string request;
+    buildRequestInto(request, body, host, token);
+    return request;
+}
+
+void buildRequestInto(std::string& request, const std::string& body, const std::string& host,
+                      const std::string& token) {
     constexpr std::string_view start = "POST /bulk/";
     constexpr std::string_view path = "/tag/palvorin HTTP/1.1\r\nHost: ";
     constexpr std::string_view headers = "\r\nUser-Agent: log4cplus\r\nContent-type: text/plain\r\n"
@@ -26,12 +33,11 @@ std::string buildRequest(const std::string& body, const std::string& host,
     constexpr std::string_view end = "\r\n\r\n";
     const std::string length = std::to_string(body.size());
 
-    std::string request;
+    request.clear();
     request.reserve(start.size() + token.size() + path.size() + host.size() + headers.size() +
                     length.size() + end.size() + body.size());
     request.append(start).append(token).append(path).append(host);
     request.append(headers).append(length).append(end).append(body);
-    return request;
 }
 
 void popMessages(std::deque<std::string>& messages, std::size_t count) {

@@ -16,6 +16,10 @@ void buildBatch(const std::deque<std::string>& messages, std::string& body, std:
 std::string buildRequest(const std::string& body, const std::string& host,
                          const std::string& token);
 
+// The same request, written over request (whose capacity is reused).
+void buildRequestInto(std::string& request, const std::string& body, const std::string& host,
+                      const std::string& token);
+
 // Removes count lines (or all, when fewer are queued) from the front.
 void popMessages(std::deque<std::string>& messages, std::size_t count);
 

@@ -70,6 +70,10 @@ private:
     bool ipv6 = false;
     std::deque<std::string> messages;
     helpers::SharedObjectPtr<helpers::FlusherThread> flusher;
+    // Buffers of the send cycle, kept so that large batches do not fault in
+    // fresh pages on every request. Guarded like messages.
+    std::string batchBody;
+    std::string request;
 };
 
 } // namespace log4cplus

@@ -58,10 +58,11 @@ void LogglyAppender::sendMessages() {
             report(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"));
             return;
         }
-        std::string body;
+        batchBody.clear();
         std::size_t count = 0;
-        buildBatch(messages, body, count);
-        if (!flush(buildRequest(body, logServer, token)))
+        buildBatch(messages, batchBody, count);
+        buildRequestInto(request, batchBody, logServer, token);
+        if (!flush(request))
             break;
         popMessages(messages, count);
     }
@@ -85,9 +86,9 @@ void LogglyAppender::openSocket() {
     socket = helpers::Socket(fd, state, error);
 }
 
-bool LogglyAppender::flush(const std::string& request) {
+bool LogglyAppender::flush(const std::string& whole) {
     const helpers::SOCKET_TYPE fd = io::descriptorOf(socket);
-    if (!io::writeAll(fd, request, io::Clock::now() + SEND_TIMEOUT)) {
+    if (!io::writeAll(fd, whole, io::Clock::now() + SEND_TIMEOUT)) {
         socket.close();
         report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"));
         return false;

@@ -176,6 +176,7 @@ struct Collector::State {
     Handler handler;
     bool recording = true;
     std::vector<Request> requests;
+    std::size_t requestTotal = 0;
     std::vector<ConnectionRecord> connections;
     std::size_t clientCloses = 0;
 
@@ -352,7 +353,7 @@ std::optional<Response> Collector::State::respondTo(const Request& request, bool
     std::unique_lock lock(mutex);
     if (handler) {
         const Handler copy = handler;
-        const std::size_t number = requests.size();
+        const std::size_t number = requestTotal;
         lock.unlock();
         return copy(request, number);
     }
@@ -451,7 +452,9 @@ void Collector::State::serve(int fd, std::size_t index) {
                 early.reset();
                 std::lock_guard lock(mutex);
                 ++connections[index].requests;
-                requests.push_back(std::move(request));
+                ++requestTotal;
+                if (recording)
+                    requests.push_back(std::move(request));
                 changed.notify_all();
             }
             if (response && !answer(*response))
@@ -521,7 +524,7 @@ std::vector<ConnectionRecord> Collector::connections() const {
 
 std::size_t Collector::requestCount() const {
     std::lock_guard lock(state->mutex);
-    return state->requests.size();
+    return state->requestTotal;
 }
 
 std::size_t Collector::connectionCount() const {
@@ -531,7 +534,7 @@ std::size_t Collector::connectionCount() const {
 
 bool Collector::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(state->mutex);
-    return state->changed.wait_for(lock, timeout, [&] { return state->requests.size() >= count; });
+    return state->changed.wait_for(lock, timeout, [&] { return state->requestTotal >= count; });
 }
 
 bool Collector::waitForConnections(std::size_t count, std::chrono::milliseconds timeout) const {

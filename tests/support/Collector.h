@@ -102,8 +102,8 @@ public:
     void enqueue(Response response);
     void setDefault(Response response);
     void setHandler(Handler handler); // takes precedence over the queue
-    // false (default true): keep counts and parsed heads, drop raw bytes and
-    // bodies, for benchmarks.
+    // false (default true): keep only the counts, for benchmarks; requests()
+    // and the raw bytes of connections stay empty meanwhile.
     void setRecording(bool on);
 
     std::vector<Request> requests() const;
