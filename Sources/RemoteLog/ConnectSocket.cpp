@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
-#include <list>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -46,86 +47,58 @@ private:
     int fd = -1;
 };
 
-// One asynchronous lookup. The resolver writes into it until it is done, so
-// one that could not be cancelled in time is kept until it finishes.
+// One lookup on a thread of its own, so that the caller can stop waiting.
+// The thread keeps the lookup alive until the resolver returns.
 struct Lookup {
-    std::string host;
-    std::string service;
-    addrinfo hints{};
-    gaicb request{};
-    addrinfo* result() const { return request.ar_result; }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    addrinfo* result = nullptr;
     ~Lookup() {
-        if (request.ar_result != nullptr)
-            ::freeaddrinfo(request.ar_result);
+        if (result != nullptr)
+            ::freeaddrinfo(result);
     }
 };
 
-std::mutex abandonedMutex;
-std::list<std::unique_ptr<Lookup>> abandoned;
-
-void abandon(std::unique_ptr<Lookup> lookup) {
-    std::lock_guard lock(abandonedMutex);
-    abandoned.push_back(std::move(lookup));
-}
-
-void reapAbandoned() {
-    std::lock_guard lock(abandonedMutex);
-    abandoned.remove_if([](const std::unique_ptr<Lookup>& lookup) {
-        return ::gai_error(&lookup->request) != EAI_INPROGRESS;
-    });
-}
-
-timespec remainingUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-    if (left.count() <= 0)
-        return {0, 0};
-    return {static_cast<time_t>(left.count() / 1000000000),
-            static_cast<long>(left.count() % 1000000000)};
-}
-
-// Waits for the lookup until deadline; false when it is not done by then.
-bool awaitLookup(Lookup& lookup, Clock::time_point deadline) {
-    const gaicb* list[] = {&lookup.request};
-    for (;;) {
-        const int error = ::gai_error(&lookup.request);
-        if (error != EAI_INPROGRESS)
-            return error == 0;
-        const timespec left = remainingUntil(deadline);
-        if (left.tv_sec == 0 && left.tv_nsec == 0)
-            return false;
-        ::gai_suspend(list, 1, &left);
-    }
+addrinfo hintsFor(bool udp, bool ipv6, int flags) {
+    addrinfo hints{};
+    hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
+    hints.ai_socktype = udp ? SOCK_DGRAM : SOCK_STREAM;
+    hints.ai_protocol = udp ? IPPROTO_UDP : IPPROTO_TCP;
+    hints.ai_flags = flags;
+    return hints;
 }
 
 // Resolves host within CONNECT_TIMEOUT_SECONDS; nullptr when that fails.
-// A numeric address is taken at once, without the resolver's thread.
-std::unique_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6) {
-    reapAbandoned();
-    auto lookup = std::make_unique<Lookup>();
-    lookup->host = host;
-    lookup->service = std::to_string(port);
-    lookup->hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
-    lookup->hints.ai_socktype = udp ? SOCK_DGRAM : SOCK_STREAM;
-    lookup->hints.ai_protocol = udp ? IPPROTO_UDP : IPPROTO_TCP;
-    lookup->hints.ai_flags = AI_NUMERICSERV;
-    lookup->request.ar_name = lookup->host.c_str();
-    lookup->request.ar_service = lookup->service.c_str();
-    lookup->request.ar_request = &lookup->hints;
-    lookup->hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
-    if (::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints,
-                      &lookup->request.ar_result) == 0)
+// A numeric address is taken at once, without a thread.
+std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6) {
+    auto lookup = std::make_shared<Lookup>();
+    const std::string service = std::to_string(port);
+    const addrinfo numeric = hintsFor(udp, ipv6, AI_NUMERICSERV | AI_NUMERICHOST);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &numeric, &lookup->result) == 0)
         return lookup;
-    lookup->request.ar_result = nullptr;
-    lookup->hints.ai_flags = AI_NUMERICSERV;
-    gaicb* list[] = {&lookup->request};
-    if (::getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0)
+    lookup->result = nullptr;
+
+    const addrinfo hints = hintsFor(udp, ipv6, AI_NUMERICSERV);
+    try {
+        std::thread([lookup, host, service, hints] {
+            addrinfo* result = nullptr;
+            if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0)
+                result = nullptr;
+            std::lock_guard lock(lookup->mutex);
+            lookup->result = result;
+            lookup->done = true;
+            lookup->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return nullptr; // no thread to be had: as a failed lookup
+    }
+    std::unique_lock lock(lookup->mutex);
+    if (!lookup->finished.wait_for(lock, std::chrono::seconds(CONNECT_TIMEOUT_SECONDS),
+                                   [&] { return lookup->done; }) ||
+        lookup->result == nullptr)
         return nullptr;
-    const auto deadline = Clock::now() + std::chrono::seconds(CONNECT_TIMEOUT_SECONDS);
-    if (awaitLookup(*lookup, deadline))
-        return lookup;
-    if (::gai_cancel(&lookup->request) == EAI_NOTCANCELED)
-        abandon(std::move(lookup));
-    return nullptr;
+    return lookup;
 }
 
 enum class Outcome { connected, failed, timed_out };
@@ -183,8 +156,7 @@ SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bo
     if (!lookup)
         return INVALID_SOCKET_VALUE;
     socket_holder holder;
-    for (const addrinfo* address = lookup->result(); address != nullptr;
-         address = address->ai_next) {
+    for (const addrinfo* address = lookup->result; address != nullptr; address = address->ai_next) {
         // Close-on-exec from the start, so a child started meanwhile on
         // another thread never inherits the connection.
         holder.reset(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,
