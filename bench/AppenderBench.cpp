@@ -2,10 +2,11 @@
 //
 // Every MAX_BATCH_MESSAGES-th record makes the appender post the queue, and
 // that post's network time lands on the record that triggered it. The
-// "Queued" benchmarks time only the records that leave the queue below its
-// limits (19 of every 20) and let the 20th, which sends, run untimed; the
-// "Amortized" one times every record, sends included, against a loopback
-// collector that answers at once. Run inside scripts/sandbox (port 80).
+// "Queued" benchmarks and BM_AppendWithoutSend time only records that leave
+// the queue below its limits (19 after each post) and run the one that posts
+// untimed; the "Amortized" one times every record, posts included. The log
+// service is a loopback responder that answers at once, on port 80, so run
+// this inside scripts/sandbox.
 
 #include <chrono>
 #include <filesystem>
@@ -20,7 +21,7 @@
 #include <log4cplus/mdc.h>
 #include <log4cplus/spi/loggingevent.h>
 
-#include "Collector.h"
+#include "LoopbackResponder.h"
 #include "RemoteLog/LogServiceLimits.h"
 #include "RemoteLog/LogglyAppender.h"
 
@@ -64,7 +65,6 @@ public:
     explicit Setup(bool withLogService) {
         char folder[] = "/tmp/palvorin-bench.XXXXXX";
         dir = ::mkdtemp(folder);
-        collector.setRecording(false);
         std::istringstream text(configuration(dir + "/bench.log", withLogService));
         log4cplus::PropertyConfigurator(text, hierarchy).configure();
         setIdentity();
@@ -75,10 +75,11 @@ public:
     }
 
     log4cplus::Logger logger() { return hierarchy.getInstance("brinwell"); }
+    const palvorin::bench::LoopbackResponder& responder() const { return loopback; }
 
 private:
     std::string dir;
-    palvorin::test::Collector collector;
+    palvorin::bench::LoopbackResponder loopback;
     log4cplus::Hierarchy hierarchy;
 };
 
@@ -87,21 +88,41 @@ void reportPerRecord(benchmark::State& state, Clock::duration timed, std::size_t
         std::chrono::duration<double, std::nano>(timed).count() / static_cast<double>(records);
 }
 
-// 19 timed records, then the 20th, which sends, untimed.
-void recordsBelowLimits(benchmark::State& state, bool withLogService) {
-    Setup setup(withLogService);
-    auto logger = setup.logger();
+using palvorin::bench::LoopbackResponder;
+
+// Times batches of 19 records, which leave the queue below its limits. Between
+// batches, untimed records run until the appender has posted; counting to 20
+// is not enough, since the flusher's post empties the queue at its own time.
+// Without a responder, one untimed record keeps the work per batch the same.
+template <typename Record>
+void timeBatchesBelowLimits(benchmark::State& state, Record record,
+                            const LoopbackResponder* responder) {
     Clock::duration timed{};
     for (auto _ : state) {
         const auto start = Clock::now();
         for (std::size_t i = 0; i < kTimedRecords; ++i)
-            LOG4CPLUS_INFO(logger, kMessage);
+            record();
         const auto end = Clock::now();
         timed += end - start;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        LOG4CPLUS_INFO(logger, kMessage);
+        if (!responder) {
+            record();
+            continue;
+        }
+        const auto answered = responder->answered();
+        do
+            record();
+        while (responder->answered() == answered);
     }
     reportPerRecord(state, timed, state.iterations() * kTimedRecords);
+}
+
+void recordsBelowLimits(benchmark::State& state, bool withLogService) {
+    Setup setup(withLogService);
+    auto logger = setup.logger();
+    timeBatchesBelowLimits(
+        state, [&] { LOG4CPLUS_INFO(logger, kMessage); },
+        withLogService ? &setup.responder() : nullptr);
 }
 
 void BM_RecordFileOnlyQueued(benchmark::State& state) {
@@ -111,7 +132,7 @@ void BM_RecordFileAndLogServiceQueued(benchmark::State& state) {
     recordsBelowLimits(state, true);
 }
 
-// Every record timed: one post of 20 lines to the loopback collector per 20.
+// Every record timed, the posts of 20 lines to the loopback responder too.
 void BM_RecordFileAndLogServiceAmortized(benchmark::State& state) {
     Setup setup(true);
     auto logger = setup.logger();
@@ -133,25 +154,15 @@ void BM_RecordFileOnly(benchmark::State& state) {
 // The appender alone, as log4cplus calls it (doAppend: lock, threshold,
 // append), for events that do not send.
 void BM_AppendWithoutSend(benchmark::State& state) {
-    palvorin::test::Collector collector;
-    collector.setRecording(false);
+    LoopbackResponder responder;
     setIdentity();
     log4cplus::helpers::SharedObjectPtr<log4cplus::LogglyAppender> appender(
         new log4cplus::LogglyAppender("127.0.0.1", "token", "", false));
     const log4cplus::spi::InternalLoggingEvent event("brinwell", log4cplus::INFO_LOG_LEVEL,
                                                      kMessage, __FILE__, __LINE__);
-    Clock::duration timed{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (std::size_t i = 0; i < kTimedRecords; ++i)
-            appender->doAppend(event);
-        const auto end = Clock::now();
-        timed += end - start;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        appender->doAppend(event);
-    }
+    timeBatchesBelowLimits(
+        state, [&] { appender->doAppend(event); }, &responder);
     appender->close();
-    reportPerRecord(state, timed, state.iterations() * kTimedRecords);
 }
 
 BENCHMARK(BM_RecordFileOnlyQueued)->UseManualTime();

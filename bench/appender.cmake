@@ -1,9 +1,5 @@
 # The log service appender's cost per record; needs port 80, so run it as
 #   scripts/sandbox build/bin/bench_appender
-# It borrows the tests' loopback collector.
-if(NOT TARGET palvorin_test_collector)
-  return()
-endif()
 add_executable(bench_appender ${CMAKE_CURRENT_LIST_DIR}/AppenderBench.cpp)
 target_link_libraries(bench_appender
-  PRIVATE palvorin_remotelog_whole palvorin_test_collector benchmark::benchmark)
+  PRIVATE palvorin_remotelog_whole benchmark::benchmark Threads::Threads)
