@@ -10,13 +10,16 @@ namespace log4cplus {
 
 namespace {
 
-// The scan reads eight bytes at a time as one integer (SWAR), which is fast
-// on every target without intrinsics.
+// Texts are scanned in eight-byte words handled as integers (SWAR) and, over
+// long clean stretches, in blocks that compilers vectorise: fast on every
+// target without intrinsics.
 using Word = std::uint64_t;
 
 constexpr Word ones = 0x0101010101010101;
 constexpr Word highBits = 0x8080808080808080;
-constexpr Word spaces = ones * 0x20;
+constexpr std::size_t wordSize = sizeof(Word);
+constexpr std::size_t quadSize = 4 * wordSize;
+constexpr std::size_t blockSize = 64;
 
 // Sets the high bit of every byte of w that needs an escape, and no other.
 // Each byte is handled on its low seven bits, so no carry crosses bytes.
@@ -28,62 +31,111 @@ constexpr Word escapeMask(Word w) {
     return ~((notControl & notQuote & notBackslash) | w) & highBits;
 }
 
+constexpr Word reverseBytes(Word w) {
+    Word reversed = 0;
+    for (std::size_t i = 0; i < wordSize; ++i, w >>= 8) {
+        reversed = (reversed << 8) | (w & 0xFF);
+    }
+    return reversed;
+}
+
+// The eight bytes at p, the first in the lowest bits on any target.
 Word load(const char* p) {
     Word w;
     std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = reverseBytes(w);
+    }
     return w;
 }
 
-// Loads the n < 8 bytes at p, padded with blanks, which never need escaping.
-Word loadTail(const char* p, std::size_t n) {
-    Word w = spaces;
-    std::memcpy(&w, p, n);
-    return w;
-}
-
-// Index of the first byte, in memory order, that a non-zero mask flags.
+// Index of the first byte that a non-zero mask flags.
 std::size_t firstFlagged(Word mask) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-    } else {
-        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-    }
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
-// The first byte of [p, end) that needs an escape, or end.
-const char* findEscape(const char* p, const char* end) {
-    constexpr std::size_t block = 4 * sizeof(Word);
-    while (static_cast<std::size_t>(end - p) >= block) {
-        const Word m0 = escapeMask(load(p));
-        const Word m1 = escapeMask(load(p + 8));
-        const Word m2 = escapeMask(load(p + 16));
-        const Word m3 = escapeMask(load(p + 24));
-        if ((m0 | m1 | m2 | m3) != 0) {
-            if (m0 != 0) {
-                return p + firstFlagged(m0);
-            }
-            if (m1 != 0) {
-                return p + 8 + firstFlagged(m1);
-            }
-            if (m2 != 0) {
-                return p + 16 + firstFlagged(m2);
-            }
-            return p + 24 + firstFlagged(m3);
-        }
-        p += block;
+// The first byte of the four words at p that needs an escape, or nullptr.
+const char* findInQuad(const char* p) {
+    const Word m0 = escapeMask(load(p));
+    const Word m1 = escapeMask(load(p + wordSize));
+    const Word m2 = escapeMask(load(p + 2 * wordSize));
+    const Word m3 = escapeMask(load(p + 3 * wordSize));
+    if ((m0 | m1 | m2 | m3) == 0) {
+        return nullptr;
     }
-    while (static_cast<std::size_t>(end - p) >= sizeof(Word)) {
-        if (const Word m = escapeMask(load(p)); m != 0) {
-            return p + firstFlagged(m);
-        }
-        p += sizeof(Word);
+    if (m0 != 0) {
+        return p + firstFlagged(m0);
     }
-    if (p != end) {
-        if (const Word m = escapeMask(loadTail(p, static_cast<std::size_t>(end - p))); m != 0) {
-            return p + firstFlagged(m);
+    if (m1 != 0) {
+        return p + wordSize + firstFlagged(m1);
+    }
+    if (m2 != 0) {
+        return p + 2 * wordSize + firstFlagged(m2);
+    }
+    return p + 3 * wordSize + firstFlagged(m3);
+}
+
+// Whether no byte of the block at p needs an escape. The loop has no early
+// exit, so compilers turn it into vector code for any target.
+bool blockIsClean(const char* p) {
+    unsigned char flagged = 0;
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        flagged |= static_cast<unsigned char>((c < 0x20) | (c == '"') | (c == '\\'));
+    }
+    return flagged == 0;
+}
+
+// Whether a byte needs an escape, for texts shorter than a word.
+constexpr std::array<bool, 256> needsEscape = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < 0x20; ++c) {
+        table[c] = true;
+    }
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
+std::size_t remaining(const char* p, const char* end) {
+    return static_cast<std::size_t>(end - p);
+}
+
+// The first byte of [begin, end) that needs an escape, or end.
+const char* findEscape(const char* begin, const char* end) {
+    const char* p = begin;
+    // Escapes tend to come close together, and short texts do not pay for
+    // the block test: the first bytes are looked at word by word.
+    for (int i = 0; i < 2 && remaining(p, end) >= quadSize; ++i, p += quadSize) {
+        if (const char* escape = findInQuad(p)) {
+            return escape;
         }
     }
-    return end;
+    while (remaining(p, end) >= blockSize && blockIsClean(p)) {
+        p += blockSize;
+    }
+    for (; remaining(p, end) >= quadSize; p += quadSize) {
+        if (const char* escape = findInQuad(p)) {
+            return escape;
+        }
+    }
+    for (; remaining(p, end) >= wordSize; p += wordSize) {
+        if (const Word mask = escapeMask(load(p)); mask != 0) {
+            return p + firstFlagged(mask);
+        }
+    }
+    if (p == end) {
+        return end;
+    }
+    if (remaining(begin, end) >= wordSize) {
+        // The last word overlaps bytes already found clean.
+        const Word mask = escapeMask(load(end - wordSize));
+        return mask != 0 ? end - wordSize + firstFlagged(mask) : end;
+    }
+    while (p != end && !needsEscape[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    return p;
 }
 
 struct Escape {
@@ -105,12 +157,11 @@ constexpr std::array<Escape, 0x20> controlEscapes = [] {
     return table;
 }();
 
-// Appends the escape of one byte that escapeMask flags.
+// Appends the escape of one byte that needs one.
 void appendEscape(std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < controlEscapes.size()) {
-        const Escape& escape = controlEscapes[byte];
-        out.append(escape.text.data(), escape.size);
+        out.append(controlEscapes[byte].text.data(), controlEscapes[byte].size);
     } else {
         const char pair[] = {'\\', c};
         out.append(pair, sizeof pair);
@@ -123,13 +174,13 @@ void appendJsonEscaped(std::string& out, std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (true) {
-        const char* const stop = findEscape(p, end);
-        out.append(p, static_cast<std::size_t>(stop - p));
-        if (stop == end) {
+        const char* const escape = findEscape(p, end);
+        out.append(p, remaining(p, escape));
+        if (escape == end) {
             return;
         }
-        appendEscape(out, *stop);
-        p = stop + 1;
+        appendEscape(out, *escape);
+        p = escape + 1;
     }
 }
 

@@ -13,7 +13,7 @@ namespace log4cplus {
 namespace {
 
 constexpr std::string_view timestampFormat = "%Y-%m-%dT%H:%M:%S.%q";
-constexpr std::size_t timestampSize = sizeof "2023-11-14T22:13:20.123Z" - 1;
+constexpr std::size_t timestampSize = 24;
 
 // getFormattedTime goes through strftime and costs about ten times what the
 // line's other members take together, so the common range is written here
@@ -22,13 +22,12 @@ constexpr std::size_t timestampSize = sizeof "2023-11-14T22:13:20.123Z" - 1;
 // itself, whatever it makes of it.
 constexpr long long directMicrosecondsBound = 9'000'000'000'000'000;
 
-void appendDigits(std::string& out, int value, int width) {
-    char digits[4];
-    for (int i = width - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
+// Writes value as exactly Width decimal digits at p.
+template <int Width> void putDigits(char* p, int value) {
+    for (int i = Width - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + value % 10);
         value /= 10;
     }
-    out.append(digits, static_cast<std::size_t>(width));
 }
 
 void appendTimestamp(std::string& out, const helpers::Time& time) {
@@ -40,20 +39,15 @@ void appendTimestamp(std::string& out, const helpers::Time& time) {
     }
     std::tm fields{};
     helpers::gmTime(&fields, time);
-    appendDigits(out, fields.tm_year + 1900, 4);
-    out += '-';
-    appendDigits(out, fields.tm_mon + 1, 2);
-    out += '-';
-    appendDigits(out, fields.tm_mday, 2);
-    out += 'T';
-    appendDigits(out, fields.tm_hour, 2);
-    out += ':';
-    appendDigits(out, fields.tm_min, 2);
-    out += ':';
-    appendDigits(out, fields.tm_sec, 2);
-    out += '.';
-    appendDigits(out, static_cast<int>(helpers::microseconds_part(time) / 1000), 3);
-    out += 'Z';
+    char text[timestampSize + 1] = "0000-00-00T00:00:00.000Z";
+    putDigits<4>(text, fields.tm_year + 1900);
+    putDigits<2>(text + 5, fields.tm_mon + 1);
+    putDigits<2>(text + 8, fields.tm_mday);
+    putDigits<2>(text + 11, fields.tm_hour);
+    putDigits<2>(text + 14, fields.tm_min);
+    putDigits<2>(text + 17, fields.tm_sec);
+    putDigits<3>(text + 20, static_cast<int>(helpers::microseconds_part(time) / 1000));
+    out.append(text, timestampSize);
 }
 
 // The line's size when nothing needs escaping, plus a little room for the
