@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,10 @@ TEST_F(LogglyAppenderTest, QueuedTotalOfExactlyBatchSizeWaitsTheNextLineSends) {
 struct SizeCase {
     std::size_t lineSize;
     bool queued;
+
+    friend void PrintTo(const SizeCase& c, std::ostream* out) {
+        *out << "line of " << c.lineSize << " bytes";
+    }
 };
 
 class LineSizeTest : public LogglyAppenderTest, public ::testing::WithParamInterface<SizeCase> {};
@@ -160,7 +165,10 @@ TEST_P(LineSizeTest, LongestLineIsQueuedOneByteMoreIsDropped) {
 
 INSTANTIATE_TEST_SUITE_P(Limit, LineSizeTest,
                          ::testing::Values(SizeCase{MAX_MESSAGE_SIZE, true},
-                                           SizeCase{MAX_MESSAGE_SIZE + 1, false}));
+                                           SizeCase{MAX_MESSAGE_SIZE + 1, false}),
+                         [](const auto& info) {
+                             return std::string(info.param.queued ? "Longest" : "OneByteMore");
+                         });
 
 TEST_F(LogglyAppenderTest, WhileSendsFailOverflowDropsOldestLine) {
     auto appender = makeAppender(); // nothing listens yet
@@ -331,6 +339,10 @@ struct Ipv6Case {
     const char* name;
     const char* value; // nullptr: the key is absent
     bool ipv6;
+
+    friend void PrintTo(const Ipv6Case& c, std::ostream* out) {
+        *out << "IPv6=" << (c.value ? c.value : "(absent)");
+    }
 };
 
 class Ipv6PropertyTest : public LogglyAppenderTest,
