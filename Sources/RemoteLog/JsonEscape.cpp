@@ -31,20 +31,15 @@ constexpr Word escapeMask(Word w) {
     return ~((notControl & notQuote & notBackslash) | w) & highBits;
 }
 
-constexpr Word reverseBytes(Word w) {
-    Word reversed = 0;
-    for (std::size_t i = 0; i < wordSize; ++i, w >>= 8) {
-        reversed = (reversed << 8) | (w & 0xFF);
-    }
-    return reversed;
-}
-
 // The eight bytes at p, the first in the lowest bits on any target.
 Word load(const char* p) {
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) {
-        w = reverseBytes(w);
+    Word w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, sizeof w);
+    } else {
+        for (std::size_t i = 0; i < wordSize; ++i) {
+            w |= Word{static_cast<unsigned char>(p[i])} << (8 * i);
+        }
     }
     return w;
 }
