@@ -5,6 +5,5 @@ target_include_directories(loggly_appender_test PRIVATE ${CMAKE_CURRENT_LIST_DIR
 # Whole archive: the factory registration is referenced by nothing.
 target_link_libraries(loggly_appender_test
   PRIVATE palvorin_remotelog_whole palvorin_test_collector GTest::gtest_main)
-# The function adds the label "sandbox" itself; a second LABELS adds to it,
-# while a quoted list "sandbox;threads" would be split into stray words.
+# The function adds the label "sandbox" itself.
 palvorin_sandboxed_gtest(loggly_appender_test LABELS threads)
