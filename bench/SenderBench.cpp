@@ -18,31 +18,10 @@
 #include <log4cplus/thread/syncprims.h>
 
 #include "Collector.h"
+#include "LogglyAppenderTestPeer.h"
 #include "RemoteLog/HttpRequest.h"
 #include "RemoteLog/LogServiceLimits.h"
 #include "RemoteLog/LogglyAppender.h"
-
-namespace log4cplus {
-
-struct LogglyAppenderTestPeer {
-    static void quietFlusher(LogglyAppender& appender) {
-        appender.flusher->terminate();
-        appender.flusher = helpers::SharedObjectPtr<helpers::FlusherThread>(
-            new helpers::FlusherThread(appender, 3600 * 1000));
-        appender.flusher->start();
-    }
-    static void queue(LogglyAppender& appender, const std::vector<std::string>& lines) {
-        thread::MutexGuard guard(appender.access_mutex);
-        appender.messages.insert(appender.messages.end(), lines.begin(), lines.end());
-    }
-    static bool sendAll(LogglyAppender& appender) {
-        thread::MutexGuard guard(appender.access_mutex);
-        appender.sendMessages();
-        return appender.messages.empty();
-    }
-};
-
-} // namespace log4cplus
 
 namespace {
 

@@ -20,47 +20,11 @@
 
 #include "Collector.h"
 #include "DiagnosticCapture.h"
+#include "LogglyAppenderTestPeer.h"
 #include "RemoteLog/LogServiceLimits.h"
 #include "RemoteLog/LogglyAppender.h"
 #include "RemoteLog/SocketIo.h"
 #include "SenderSupport.h"
-
-namespace log4cplus {
-
-struct LogglyAppenderTestPeer {
-    // Puts the periodic flusher out of the way: long tests would otherwise
-    // see its cycles between theirs.
-    static void quietFlusher(LogglyAppender& appender) {
-        appender.flusher->terminate();
-        appender.flusher = helpers::SharedObjectPtr<helpers::FlusherThread>(
-            new helpers::FlusherThread(appender, 3600 * 1000));
-        appender.flusher->start();
-    }
-    static void queue(LogglyAppender& appender, const std::vector<std::string>& lines) {
-        thread::MutexGuard guard(appender.access_mutex);
-        appender.messages.insert(appender.messages.end(), lines.begin(), lines.end());
-    }
-    static std::deque<std::string> messages(LogglyAppender& appender) {
-        thread::MutexGuard guard(appender.access_mutex);
-        return appender.messages;
-    }
-    static void clear(LogglyAppender& appender) {
-        thread::MutexGuard guard(appender.access_mutex);
-        appender.messages.clear();
-    }
-    static void send(LogglyAppender& appender) {
-        thread::MutexGuard guard(appender.access_mutex);
-        appender.sendMessages();
-    }
-    static helpers::SOCKET_TYPE open(LogglyAppender& appender) {
-        thread::MutexGuard guard(appender.access_mutex);
-        appender.openSocket();
-        return appender.socket.isOpen() ? io::descriptorOf(appender.socket)
-                                        : helpers::INVALID_SOCKET_VALUE;
-    }
-};
-
-} // namespace log4cplus
 
 namespace {
 
