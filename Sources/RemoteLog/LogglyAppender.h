@@ -41,8 +41,8 @@ namespace log4cplus {
 class LogglyAppender : public Appender, virtual helpers::IFlusherThreadClient {
 public:
     explicit LogglyAppender(const helpers::Properties& properties);
-    LogglyAppender(const tstring& host, const tstring& token,
-                   const tstring& currentHost, bool ipv6);
+    LogglyAppender(const tstring& host, const tstring& token, const tstring& currentHost,
+                   bool ipv6);
     ~LogglyAppender() override;
 
     void close() override;
