@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -160,6 +161,53 @@ TEST_F(LoggerTest, RecordsReachTheFileInItsPatternAndDebugIsDropped) {
     EXPECT_TRUE(std::regex_match(written[1], std::regex("WARN  " + stamp + "warn"))) << written[1];
     EXPECT_TRUE(std::regex_match(written[2], std::regex("ERROR " + stamp))) << written[2];
     EXPECT_TRUE(std::regex_match(written[3], std::regex("FATAL " + stamp + "100%"))) << written[3];
+}
+
+// Counts how often {fmt} asks for its text.
+struct Described {
+    int* descriptions;
+};
+
+} // namespace
+
+template <> struct fmt::formatter<Described> : fmt::formatter<std::string_view> {
+    auto format(const Described& value, fmt::format_context& context) const {
+        ++*value.descriptions;
+        return fmt::formatter<std::string_view>::format("described", context);
+    }
+};
+
+namespace {
+
+TEST_F(LoggerTest, DebugFormatsItsArgumentsButWritesNothing) {
+    const fs::path file = folder / "Game.log";
+    Logger::shared()->initLogger(file.string());
+    int descriptions = 0;
+    Logger::shared()->logDebug("{}", Described{&descriptions});
+    EXPECT_EQ(descriptions, 1);
+    Logger::shared()->logInfo("{}", Described{&descriptions});
+    EXPECT_EQ(descriptions, 2);
+    const std::vector<std::string> written = lines(readFile(file));
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(written[0].starts_with("INFO ")) << written[0];
+}
+
+TEST_F(LoggerTest, EmptyMessageIsStillARecordAtEachLevel) {
+    const fs::path file = folder / "Game.log";
+    Logger* logger = Logger::shared();
+    logger->initLogger(file.string());
+    EXPECT_TRUE(currentMdc().empty());
+    logger->logInfo("{}", "");
+    logger->logWarn("{}", "");
+    logger->logError("{}", "");
+    logger->logFatal("{}", "");
+    const std::vector<std::string> written = lines(readFile(file));
+    ASSERT_EQ(written.size(), 4u);
+    const char* levels[] = {"INFO  ", "WARN  ", "ERROR ", "FATAL "};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(written[i].starts_with(levels[i])) << written[i];
+        EXPECT_TRUE(written[i].ends_with("][brinwell] - ")) << written[i];
+    }
 }
 
 TEST_F(LoggerTest, FilePathWithBlanksAndEqualsSignNamesExactlyThatFile) {
