@@ -151,6 +151,14 @@ TEST_F(LauncherStartup, PlainFileNamedLogsLeavesLoggingOffButTheRunGoesOn) {
               (std::set<std::string>{"logs", std::string(defaultPackage) + ".json"}));
     EXPECT_EQ(readFile(game.copyOf(defaultPackage)), defaultDescriptor);
     expectTollwickStartedWithDescriptor(game);
+    // The records find no appender: log4cplus says so once for the whole run.
+    for (const char* report :
+         {"log4cplus:ERROR No appenders could be found for logger (brinwell).",
+          "log4cplus:ERROR Please initialize the log4cplus system properly."}) {
+        const auto at = result.err.find(report);
+        EXPECT_NE(at, std::string::npos) << report << "\n" << result.err;
+        EXPECT_EQ(result.err.find(report, at + 1), std::string::npos) << report;
+    }
     // Logging was never configured, so nothing reaches the log service.
     EXPECT_EQ(collector.connectionCount(), 0u);
 }
@@ -171,6 +179,24 @@ TEST_F(LauncherStartup, MissingWorkingFolderIsLoggedAsNotRunning) {
     EXPECT_TRUE(game.tollwickCalls().empty());
     EXPECT_EQ(readFile(game.copyOf(defaultPackage)), defaultDescriptor);
     EXPECT_FALSE(fs::exists(tollwickWorkingFolder));
+}
+
+// The outcome is the one look right after the start: a shell that is slow to
+// get going is still running then, although Tollwick is missing and it fails.
+TEST_F(LauncherStartup, MissingTollwickCountsAsRunningWhileTheShellRuns) {
+    fs::remove(tollwickExecutable);
+    const Game game(gameRoot("game"));
+    const fs::path slowStart = scratch.path() / "slow-start.sh";
+    writeFile(slowStart, "sleep 1\n");
+
+    const RunResult result = game.run({{"BASH_ENV", slowStart.string()}});
+
+    expectCleanExit(result);
+    EXPECT_NE(result.err.find(tollwickExecutable.string() + ": No such file or directory"),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(game.tollwickCalls().empty());
+    expectTaskRecords(game);
 }
 
 TEST_F(LauncherStartup, EachRunAppendsToTheLogFile) {
