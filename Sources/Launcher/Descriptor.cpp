@@ -1,5 +1,7 @@
 #include "Launcher/Descriptor.h"
 
+#include <string_view>
+
 #include "Platform/FileReading.h"
 #include "Platform/Path.h"
 
@@ -17,7 +19,9 @@ std::optional<platform::JSONObject> readDescriptor(const platform::String& descr
 }
 
 bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+    // A zero byte would end the path early and name another file.
+    return !name.empty() && name.find_first_of(std::string_view("/\0", 2)) == std::string::npos &&
+           name != "." && name != "..";
 }
 
 platform::String packageNameOf(const std::optional<platform::JSONObject>& descriptor) {

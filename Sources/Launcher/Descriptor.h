@@ -12,8 +12,8 @@ namespace launcher {
 // cannot be read or is not a JSON object or array.
 std::optional<platform::JSONObject> readDescriptor(const platform::String& descriptorPath);
 
-// Whether `name` can name a file of the support folder: not empty, no "/",
-// neither "." nor "..".
+// Whether `name` can name a file of the support folder: not empty, no "/" and
+// no zero byte, neither "." nor "..".
 bool isPlainFileName(const std::string& name);
 
 // The descriptor's "ApkPackageName" when it is a string and a plain file name.

@@ -86,6 +86,8 @@ TEST_F(LauncherStartup, UnusablePackageNamesGiveNoCopyButStillStartTollwick) {
         {"dot", R"({"ApkPackageName": "."})"},
         {"dot dot", R"({"ApkPackageName": ".."})"},
         {"parent path", R"({"ApkPackageName": "../escaped"})"},
+        // Cut at the zero byte, the copy would become an identity file.
+        {"zero byte", R"({"ApkPackageName": "hwid.dat\u0000"})"},
         {"number", R"({"ApkPackageName": 42})"},
         {"null", R"({"ApkPackageName": null})"},
         {"array value", R"({"ApkPackageName": ["com.example.x"]})"},

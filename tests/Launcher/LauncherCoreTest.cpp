@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PackageCase{R"({"ApkPackageName": ".."})", std::nullopt},
                     PackageCase{R"({"ApkPackageName": "../evil"})", std::nullopt},
                     PackageCase{R"({"ApkPackageName": "a/b"})", std::nullopt},
+                    PackageCase{R"({"ApkPackageName": "hwid.dat\u0000"})", std::nullopt},
                     PackageCase{R"({"ApkPackageName": 3})", std::nullopt},
                     PackageCase{R"({"Other": "x"})", std::nullopt},
                     PackageCase{R"(["ApkPackageName"])", std::nullopt},
