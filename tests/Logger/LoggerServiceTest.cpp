@@ -91,4 +91,22 @@ TEST_F(LoggerService, SecondInitLoggerPostsWhatTheEarlierAppenderHeld) {
     EXPECT_EQ(text.find("dropped"), std::string::npos);
 }
 
+// A log file that cannot be opened, or an empty path, costs only the file:
+// the log service still gets every record.
+TEST_F(LoggerService, LogFileThatCannotBeOpenedLeavesTheLogServiceWorking) {
+    Collector collector;
+    Logger* logger = Logger::shared();
+    logger->initLogger((folder / "missing folder" / "Game.log").string());
+    logger->logInfo("no file");
+    logger->initLogger("");
+    logger->logWarn("empty path");
+    logger->initLogger((folder / "Game.log").string());
+
+    ASSERT_TRUE(collector.waitForRequests(2, 2s));
+    const auto requests = collector.requests();
+    EXPECT_EQ(linesOf(requests[0].body).at(0)["message"], "no file");
+    EXPECT_EQ(linesOf(requests[1].body).at(0)["message"], "empty path");
+    EXPECT_FALSE(fs::exists(folder / "missing folder"));
+}
+
 } // namespace
