@@ -183,6 +183,22 @@ TEST_F(LauncherStartup, MissingWorkingFolderIsLoggedAsNotRunning) {
     EXPECT_FALSE(fs::exists(tollwickWorkingFolder));
 }
 
+// Neither the log folder nor the support folder can be made: no logging and
+// no copy, and Tollwick still starts.
+TEST_F(LauncherStartup, PlainFileInPlaceOfTheSupportFolderOnlyCostsLoggingAndTheCopy) {
+    const Game game(gameRoot("game"));
+    writeFile(game.supportFolder(), "not a folder\n");
+
+    const RunResult result = game.run();
+
+    expectCleanExit(result);
+    const std::string entry =
+        "Cannot set stderr to \"" + game.logFolder().string() + "\": error - ";
+    EXPECT_NE(result.err.find(entry), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(game.supportFolder()), "not a folder\n");
+    expectTollwickStartedWithDescriptor(game);
+}
+
 // The outcome is the one look right after the start: a shell that is slow to
 // get going is still running then, although Tollwick is missing and it fails.
 TEST_F(LauncherStartup, MissingTollwickCountsAsRunningWhileTheShellRuns) {
