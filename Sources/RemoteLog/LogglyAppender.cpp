@@ -28,15 +28,30 @@ LogglyAppender::LogglyAppender(const tstring& host, const tstring& token,
 }
 
 LogglyAppender::~LogglyAppender() {
-    destructorImpl();
+    try {
+        destructorImpl();
+    } catch (const std::exception& e) {
+        helpers::getLogLog().error(LOG4CPLUS_TEXT("LogglyAppender::~LogglyAppender()- ") +
+                                   LOG4CPLUS_C_STR_TO_TSTRING(e.what()));
+    } catch (...) {
+        helpers::getLogLog().error(
+            LOG4CPLUS_TEXT("LogglyAppender::~LogglyAppender()- close failed"));
+    }
 }
 
 void LogglyAppender::initFlusher() {
-    // A thread object that was never started must not be destroyed, so it is
-    // started at once.
     flusher = helpers::SharedObjectPtr<helpers::FlusherThread>(
         new helpers::FlusherThread(*this, FLUSH_PERIOD_MILLIS));
-    flusher->start();
+    try {
+        flusher->start();
+    } catch (...) {
+        // log4cplus cannot destroy a thread object that never started: keep
+        // it alive for good, and let the configurator report the failure.
+        flusher->addReference();
+        flusher = nullptr;
+        closed = true;
+        throw;
+    }
 }
 
 void LogglyAppender::ftcFlush() {
