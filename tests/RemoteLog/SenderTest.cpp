@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -425,6 +426,32 @@ TEST_F(Sender, AnswerThatNeverComesIsCutByItsLimit) {
     EXPECT_LT(Clock::now() - start, 20s);
     EXPECT_EQ(occurrences(errors, kNoResponse), 1u) << errors;
     EXPECT_EQ(queued(), tail(lines, 0));
+}
+
+// A service that takes the connection but never reads from it: the kernel
+// accepts it, and a tiny receive window stops the request part-way.
+TEST_F(Sender, WriteThatCannotFinishIsCutByItsLimit) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int reuse = 1, window = 4096;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(80);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    makeAppender();
+    const std::vector<std::string> lines(6, lineOf(MAX_MESSAGE_SIZE, 'w'));
+    const auto start = Clock::now();
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_GE(Clock::now() - start, 14s);
+    EXPECT_LT(Clock::now() - start, 30s);
+    EXPECT_EQ(occurrences(errors, kWriteFailed), 1u) << errors;
+    EXPECT_EQ(queued().size(), 6u);
+    ::close(listener);
 }
 
 TEST_F(Sender, CloseMakesTheFinalSend) {
