@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <log4cplus/helpers/loglog.h>
 #include <log4cplus/spi/factory.h>
@@ -92,7 +93,8 @@ void LogglyAppender::append(const spi::InternalLoggingEvent& event) {
     }
 
     thread::MutexGuard guard(access_mutex);
-    pushMessage(messages, line);
+    // The line is not used again: it moves into the queue uncopied.
+    pushMessage(messages, std::move(line));
     if (totalSize(messages) > MAX_BATCH_SIZE || messages.size() >= MAX_BATCH_MESSAGES)
         sendMessages();
 }

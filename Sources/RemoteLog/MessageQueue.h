@@ -13,6 +13,9 @@ namespace log4cplus {
 // oldest one is dropped, with a report.
 void pushMessage(std::deque<std::string>& messages, const std::string& message);
 
+// The same, taking the line itself instead of a copy.
+void pushMessage(std::deque<std::string>& messages, std::string&& message);
+
 // The byte length of all queued lines together.
 std::size_t totalSize(const std::deque<std::string>& messages);
 
