@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -61,7 +62,9 @@ private:
     void initFlusher();
     void sendMessages();
     void openSocket();
-    bool flush(const std::string& request);
+    // Posts the request with this head and the oldest count queued lines
+    // as its body.
+    bool flush(const std::string& head, std::size_t count);
 
     helpers::Socket socket;
     tstring logServer;
@@ -70,10 +73,9 @@ private:
     bool ipv6 = false;
     std::deque<std::string> messages;
     helpers::SharedObjectPtr<helpers::FlusherThread> flusher;
-    // Buffers of the send cycle, kept so that large batches do not fault in
-    // fresh pages on every request. Guarded like messages.
-    std::string batchBody;
-    std::string request;
+    // The send cycle's request head, kept for its capacity. Guarded like
+    // messages.
+    std::string requestHead;
 };
 
 } // namespace log4cplus

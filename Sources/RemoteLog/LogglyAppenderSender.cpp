@@ -1,6 +1,7 @@
 // The send cycle of LogglyAppender: one connection per cycle, one bulk POST
 // per batch, each answered in full before the next.
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -14,6 +15,7 @@
 #include "RemoteLog/ConnectSocket.h"
 #include "RemoteLog/HttpRequest.h"
 #include "RemoteLog/HttpResponse.h"
+#include "RemoteLog/LogServiceLimits.h"
 #include "RemoteLog/LogglyAppender.h"
 #include "RemoteLog/SocketIo.h"
 
@@ -47,6 +49,10 @@ bool batchDoneWith(unsigned status) {
     return true;
 }
 
+iovec pieceOf(const std::string& text) {
+    return {const_cast<char*>(text.data()), text.size()};
+}
+
 } // namespace
 
 void LogglyAppender::sendMessages() {
@@ -58,13 +64,13 @@ void LogglyAppender::sendMessages() {
             report(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"));
             return;
         }
-        batchBody.clear();
-        std::size_t count = 0;
-        buildBatch(messages, batchBody, count);
-        buildRequestInto(request, batchBody, logServer, token);
-        if (!flush(request))
+        // The head goes out first and the lines straight from the queue,
+        // so the batch is never copied into a request of its own.
+        const BatchExtent batch = nextBatch(messages);
+        buildRequestHead(requestHead, batch.bytes, logServer, token);
+        if (!flush(requestHead, batch.count))
             break;
-        popMessages(messages, count);
+        popMessages(messages, batch.count);
     }
     socket.close();
 }
@@ -86,9 +92,13 @@ void LogglyAppender::openSocket() {
     socket = helpers::Socket(fd, state, error);
 }
 
-bool LogglyAppender::flush(const std::string& whole) {
+bool LogglyAppender::flush(const std::string& head, std::size_t count) {
+    std::array<iovec, MAX_BATCH_MESSAGES + 1> pieces;
+    pieces[0] = pieceOf(head);
+    for (std::size_t i = 0; i < count; ++i)
+        pieces[i + 1] = pieceOf(messages[i]);
     const helpers::SOCKET_TYPE fd = io::descriptorOf(socket);
-    if (!io::writeAll(fd, whole, io::Clock::now() + SEND_TIMEOUT)) {
+    if (!io::writeAll(fd, std::span(pieces.data(), count + 1), io::Clock::now() + SEND_TIMEOUT)) {
         socket.close();
         report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"));
         return false;

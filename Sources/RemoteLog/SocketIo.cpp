@@ -38,19 +38,35 @@ bool await(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// The pieces that remain once sent bytes of them have gone out.
+std::span<iovec> consumed(std::span<iovec> pieces, std::size_t sent) {
+    while (!pieces.empty() && sent >= pieces.front().iov_len) {
+        sent -= pieces.front().iov_len;
+        pieces = pieces.subspan(1);
+    }
+    if (!pieces.empty()) {
+        pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + sent;
+        pieces.front().iov_len -= sent;
+    }
+    return pieces;
+}
+
 } // namespace
 
 helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket) {
     return SocketAccess::of(socket);
 }
 
-bool writeAll(helpers::SOCKET_TYPE fd, std::string_view data, Clock::time_point deadline) {
+bool writeAll(helpers::SOCKET_TYPE fd, std::span<iovec> pieces, Clock::time_point deadline) {
     const int descriptor = static_cast<int>(fd);
-    while (!data.empty()) {
-        const ssize_t sent =
-            ::send(descriptor, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    pieces = consumed(pieces, 0);
+    while (!pieces.empty()) {
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = pieces.size();
+        const ssize_t sent = ::sendmsg(descriptor, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
-            data.remove_prefix(static_cast<std::size_t>(sent));
+            pieces = consumed(pieces, static_cast<std::size_t>(sent));
             continue;
         }
         if (sent < 0 && errno != EAGAIN && errno != EINTR)

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstddef>
-#include <string_view>
+#include <span>
+
+#include <sys/uio.h>
 
 #include <log4cplus/helpers/socket.h>
 
@@ -15,8 +17,10 @@ using Clock = std::chrono::steady_clock;
 // The descriptor that a log4cplus socket holds.
 helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket);
 
-// Writes all of data by deadline; false on an error or when time runs out.
-bool writeAll(helpers::SOCKET_TYPE fd, std::string_view data, Clock::time_point deadline);
+// Writes all the pieces, in order, by deadline, with as few system calls as
+// the socket's buffer allows; false on an error or when time runs out. The
+// pieces are used up as they go out.
+bool writeAll(helpers::SOCKET_TYPE fd, std::span<iovec> pieces, Clock::time_point deadline);
 
 // Reads what has arrived, waiting for something until deadline: the byte
 // count, 0 at end of stream, -1 on an error or when time runs out.
