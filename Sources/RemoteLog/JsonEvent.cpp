@@ -1,5 +1,7 @@
 #include "RemoteLog/JsonEvent.h"
 
+#include <array>
+#include <cstring>
 #include <ctime>
 
 #include <log4cplus/loglevel.h>
@@ -22,6 +24,21 @@ constexpr std::size_t timestampSize = 24;
 // itself, whatever it makes of it.
 constexpr long long directMicrosecondsBound = 9'000'000'000'000'000;
 
+// "00" to "99", so that each pair of digits is one copy, not two divisions.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes value, from 0 to 99, as two decimal digits at p.
+void putTwoDigits(char* p, int value) {
+    std::memcpy(p, &digitPairs[2 * static_cast<std::size_t>(value)], 2);
+}
+
 // Writes value as exactly Width decimal digits at p.
 template <int Width> void putDigits(char* p, int value) {
     for (int i = Width - 1; i >= 0; --i) {
@@ -41,11 +58,11 @@ void appendTimestamp(std::string& out, const helpers::Time& time) {
     helpers::gmTime(&fields, time);
     char text[timestampSize + 1] = "0000-00-00T00:00:00.000Z";
     putDigits<4>(text, fields.tm_year + 1900);
-    putDigits<2>(text + 5, fields.tm_mon + 1);
-    putDigits<2>(text + 8, fields.tm_mday);
-    putDigits<2>(text + 11, fields.tm_hour);
-    putDigits<2>(text + 14, fields.tm_min);
-    putDigits<2>(text + 17, fields.tm_sec);
+    putTwoDigits(text + 5, fields.tm_mon + 1);
+    putTwoDigits(text + 8, fields.tm_mday);
+    putTwoDigits(text + 11, fields.tm_hour);
+    putTwoDigits(text + 14, fields.tm_min);
+    putTwoDigits(text + 17, fields.tm_sec);
     putDigits<3>(text + 20, static_cast<int>(helpers::microseconds_part(time) / 1000));
     out.append(text, timestampSize);
 }
