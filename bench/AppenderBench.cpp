@@ -21,6 +21,7 @@
 #include <log4cplus/mdc.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include "LogglyAppenderTestPeer.h"
 #include "LoopbackResponder.h"
 #include "RemoteLog/LogServiceLimits.h"
 #include "RemoteLog/LogglyAppender.h"
@@ -165,11 +166,35 @@ void BM_AppendWithoutSend(benchmark::State& state) {
     appender->close();
 }
 
+// append with no send at all: between batches the queue is emptied instead
+// of posted, so no post's after-effects reach the timed records.
+void BM_AppendNeverSending(benchmark::State& state) {
+    setIdentity();
+    log4cplus::helpers::SharedObjectPtr<log4cplus::LogglyAppender> appender(
+        new log4cplus::LogglyAppender("127.0.0.1", "token", "", false));
+    log4cplus::LogglyAppenderTestPeer::quietFlusher(*appender);
+    const log4cplus::spi::InternalLoggingEvent event("brinwell", log4cplus::INFO_LOG_LEVEL,
+                                                     kMessage, __FILE__, __LINE__);
+    Clock::duration timed{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < kTimedRecords; ++i)
+            appender->doAppend(event);
+        const auto end = Clock::now();
+        timed += end - start;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        log4cplus::LogglyAppenderTestPeer::clear(*appender);
+    }
+    reportPerRecord(state, timed, state.iterations() * kTimedRecords);
+    appender->close();
+}
+
 BENCHMARK(BM_RecordFileOnlyQueued)->UseManualTime();
 BENCHMARK(BM_RecordFileAndLogServiceQueued)->UseManualTime();
 BENCHMARK(BM_RecordFileOnly);
 BENCHMARK(BM_RecordFileAndLogServiceAmortized);
 BENCHMARK(BM_AppendWithoutSend)->UseManualTime();
+BENCHMARK(BM_AppendNeverSending)->UseManualTime();
 
 } // namespace
 

@@ -31,6 +31,7 @@
 #include <log4cplus/logger.h>
 
 #include "Logger/Logger.h"
+#include "LogglyAppenderTestPeer.h"
 #include "LoopbackResponder.h"
 #include "RemoteLog/LogServiceLimits.h"
 
@@ -121,9 +122,19 @@ void BM_FacadeFileOnlyAfterPlainPost(benchmark::State& state) {
     });
 }
 
+// The appender's own work without any send: between batches its queue is
+// emptied instead of posted, so no post's after-effects reach the records.
+void BM_FacadeFileAndLogServiceNeverSending(benchmark::State& state) {
+    const log4cplus::SharedAppenderPtr logService =
+        log4cplus::Logger::getRoot().getAppender(kLogServiceAppender);
+    auto& appender = dynamic_cast<log4cplus::LogglyAppender&>(*logService);
+    timeBatches(state, [&appender] { log4cplus::LogglyAppenderTestPeer::clear(appender); });
+}
+
 BENCHMARK(BM_FacadeFileOnly)->UseManualTime();
 BENCHMARK(BM_FacadeFileOnlyAfterPlainPost)->UseManualTime();
 BENCHMARK(BM_FacadeFileAndLogService)->UseManualTime();
+BENCHMARK(BM_FacadeFileAndLogServiceNeverSending)->UseManualTime();
 
 // The launcher's configuration, with the log service at the responder.
 void initLogging(const std::filesystem::path& folder) {
