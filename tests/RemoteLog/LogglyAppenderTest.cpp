@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -276,6 +277,31 @@ TEST_F(LogglyAppenderTest, CloseDuringFlusherPostWaitsForIt) {
     EXPECT_GE(Clock::now() - closing, answerDelay / 2);
     EXPECT_TRUE(collector.waitForClientCloses(1, 0ms));
     EXPECT_EQ(collector.requestCount(), 1u);
+}
+
+// An event that waits for the appender while the flusher posts is either
+// queued in time for the final send or refused as closed: never lost unseen.
+TEST_F(LogglyAppenderTest, EventWaitingDuringTheFlusherPostIsSentOrRefused) {
+    Collector collector;
+    collector.enqueue(Response::ok().after(1500ms));
+    auto appender = makeAppender();
+    appender->setName("LogglyLog");
+    appender->doAppend(event("posted by the flusher"));
+    ASSERT_TRUE(collector.waitForRequests(1, 20s));
+
+    DiagnosticCapture errors;
+    std::thread late([&appender] { appender->doAppend(event("waited for the post")); });
+    std::this_thread::sleep_for(200ms);
+    appender->close();
+    late.join();
+    errors.restore();
+
+    const bool refused =
+        errors.text().find("Attempted to append to closed appender named [LogglyLog].") !=
+        std::string::npos;
+    const bool sent = collector.requestCount() == 2 &&
+                      collector.requests()[1].body.find("waited for the post") != std::string::npos;
+    EXPECT_NE(refused, sent) << errors.text();
 }
 
 TEST_F(LogglyAppenderTest, CloseRightAfterConstructionOpensNoConnectionAndRunsOnce) {
