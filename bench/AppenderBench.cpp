@@ -1,10 +1,8 @@
 // Cost of the log service appender on the logging path.
 //
-// Every MAX_BATCH_MESSAGES-th record makes the appender post the queue, and
-// that post's network time lands on the record that triggered it. The
-// "Queued" benchmarks and BM_AppendWithoutSend time only records that leave
-// the queue below its limits (19 after each post) and run the one that posts
-// untimed; the "Amortized" one times every record, posts included. The log
+// The "Queued" benchmarks and the "Append" ones time only records that leave
+// the queue below its limits (BatchTiming.h); the "Amortized" one times every
+// record, posts included. The log
 // service is a loopback responder that answers at once, on port 80, so run
 // this inside scripts/sandbox.
 
@@ -21,15 +19,18 @@
 #include <log4cplus/mdc.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include "BatchTiming.h"
 #include "LogglyAppenderTestPeer.h"
-#include "LoopbackResponder.h"
-#include "RemoteLog/LogServiceLimits.h"
 #include "RemoteLog/LogglyAppender.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::size_t kTimedRecords = log4cplus::MAX_BATCH_MESSAGES - 1;
+using palvorin::bench::Clock;
+using palvorin::bench::LoopbackResponder;
+using palvorin::bench::recordUntilPosted;
+using palvorin::bench::reportPerRecord;
+using palvorin::bench::timeBatches;
+
 const std::string kMessage(100, 'm');
 
 void setIdentity() {
@@ -76,54 +77,26 @@ public:
     }
 
     log4cplus::Logger logger() { return hierarchy.getInstance("brinwell"); }
-    const palvorin::bench::LoopbackResponder& responder() const { return loopback; }
+    const LoopbackResponder& responder() const { return loopback; }
 
 private:
     std::string dir;
-    palvorin::bench::LoopbackResponder loopback;
+    LoopbackResponder loopback;
     log4cplus::Hierarchy hierarchy;
 };
-
-void reportPerRecord(benchmark::State& state, Clock::duration timed, std::size_t records) {
-    state.counters["ns_per_record"] =
-        std::chrono::duration<double, std::nano>(timed).count() / static_cast<double>(records);
-}
-
-using palvorin::bench::LoopbackResponder;
-
-// Times batches of 19 records, which leave the queue below its limits. Between
-// batches, untimed records run until the appender has posted; counting to 20
-// is not enough, since the flusher's post empties the queue at its own time.
-// Without a responder, one untimed record keeps the work per batch the same.
-template <typename Record>
-void timeBatchesBelowLimits(benchmark::State& state, Record record,
-                            const LoopbackResponder* responder) {
-    Clock::duration timed{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (std::size_t i = 0; i < kTimedRecords; ++i)
-            record();
-        const auto end = Clock::now();
-        timed += end - start;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        if (!responder) {
-            record();
-            continue;
-        }
-        const auto answered = responder->answered();
-        do
-            record();
-        while (responder->answered() == answered);
-    }
-    reportPerRecord(state, timed, state.iterations() * kTimedRecords);
-}
 
 void recordsBelowLimits(benchmark::State& state, bool withLogService) {
     Setup setup(withLogService);
     auto logger = setup.logger();
-    timeBatchesBelowLimits(
-        state, [&] { LOG4CPLUS_INFO(logger, kMessage); },
-        withLogService ? &setup.responder() : nullptr);
+    const auto record = [&] { LOG4CPLUS_INFO(logger, kMessage); };
+    // Without the log service, one untimed record keeps the file's work per
+    // batch the same.
+    timeBatches(state, record, [&] {
+        if (withLogService)
+            recordUntilPosted(record, setup.responder());
+        else
+            record();
+    });
 }
 
 void BM_RecordFileOnlyQueued(benchmark::State& state) {
@@ -133,9 +106,9 @@ void BM_RecordFileAndLogServiceQueued(benchmark::State& state) {
     recordsBelowLimits(state, true);
 }
 
-// Every record timed, the posts of 20 lines to the loopback responder too.
-void BM_RecordFileAndLogServiceAmortized(benchmark::State& state) {
-    Setup setup(true);
+// Every record timed, with the log service's posts of 20 lines too.
+void recordsAmortized(benchmark::State& state, bool withLogService) {
+    Setup setup(withLogService);
     auto logger = setup.logger();
     const auto start = Clock::now();
     for (auto _ : state)
@@ -143,50 +116,46 @@ void BM_RecordFileAndLogServiceAmortized(benchmark::State& state) {
     reportPerRecord(state, Clock::now() - start, state.iterations());
 }
 
+void BM_RecordFileAndLogServiceAmortized(benchmark::State& state) {
+    recordsAmortized(state, true);
+}
 void BM_RecordFileOnly(benchmark::State& state) {
-    Setup setup(false);
-    auto logger = setup.logger();
-    const auto start = Clock::now();
-    for (auto _ : state)
-        LOG4CPLUS_INFO(logger, kMessage);
-    reportPerRecord(state, Clock::now() - start, state.iterations());
+    recordsAmortized(state, false);
 }
 
 // The appender alone, as log4cplus calls it (doAppend: lock, threshold,
-// append), for events that do not send.
+// append), with an event of 100 bytes.
+class AppenderAlone {
+public:
+    AppenderAlone() : appender(new log4cplus::LogglyAppender("127.0.0.1", "token", "", false)) {
+        setIdentity();
+    }
+    ~AppenderAlone() { appender->close(); }
+
+    void record() { appender->doAppend(event); }
+    log4cplus::LogglyAppender& operator*() { return *appender; }
+
+private:
+    log4cplus::helpers::SharedObjectPtr<log4cplus::LogglyAppender> appender;
+    const log4cplus::spi::InternalLoggingEvent event{"brinwell", log4cplus::INFO_LOG_LEVEL,
+                                                     kMessage, __FILE__, __LINE__};
+};
+
+// Records that do not send, right after the appender's posts.
 void BM_AppendWithoutSend(benchmark::State& state) {
     LoopbackResponder responder;
-    setIdentity();
-    log4cplus::helpers::SharedObjectPtr<log4cplus::LogglyAppender> appender(
-        new log4cplus::LogglyAppender("127.0.0.1", "token", "", false));
-    const log4cplus::spi::InternalLoggingEvent event("brinwell", log4cplus::INFO_LOG_LEVEL,
-                                                     kMessage, __FILE__, __LINE__);
-    timeBatchesBelowLimits(
-        state, [&] { appender->doAppend(event); }, &responder);
-    appender->close();
+    AppenderAlone alone;
+    const auto record = [&] { alone.record(); };
+    timeBatches(state, record, [&] { recordUntilPosted(record, responder); });
 }
 
 // append with no send at all: between batches the queue is emptied instead
 // of posted, so no post's after-effects reach the timed records.
 void BM_AppendNeverSending(benchmark::State& state) {
-    setIdentity();
-    log4cplus::helpers::SharedObjectPtr<log4cplus::LogglyAppender> appender(
-        new log4cplus::LogglyAppender("127.0.0.1", "token", "", false));
-    log4cplus::LogglyAppenderTestPeer::quietFlusher(*appender);
-    const log4cplus::spi::InternalLoggingEvent event("brinwell", log4cplus::INFO_LOG_LEVEL,
-                                                     kMessage, __FILE__, __LINE__);
-    Clock::duration timed{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (std::size_t i = 0; i < kTimedRecords; ++i)
-            appender->doAppend(event);
-        const auto end = Clock::now();
-        timed += end - start;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        log4cplus::LogglyAppenderTestPeer::clear(*appender);
-    }
-    reportPerRecord(state, timed, state.iterations() * kTimedRecords);
-    appender->close();
+    AppenderAlone alone;
+    log4cplus::LogglyAppenderTestPeer::quietFlusher(*alone);
+    timeBatches(
+        state, [&] { alone.record(); }, [&] { log4cplus::LogglyAppenderTestPeer::clear(*alone); });
 }
 
 BENCHMARK(BM_RecordFileOnlyQueued)->UseManualTime();

@@ -16,7 +16,6 @@
 // post of the same size between the file-only batches, to tell the post's
 // after-effects from the appender's own work.
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -30,17 +29,14 @@
 #include <benchmark/benchmark.h>
 #include <log4cplus/logger.h>
 
+#include "BatchTiming.h"
 #include "Logger/Logger.h"
 #include "LogglyAppenderTestPeer.h"
-#include "LoopbackResponder.h"
-#include "RemoteLog/LogServiceLimits.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using palvorin::bench::LoopbackResponder;
 
-constexpr std::size_t kTimedRecords = log4cplus::MAX_BATCH_MESSAGES - 1;
 const std::string kMessage(100, 'm');
 const log4cplus::tstring kLogServiceAppender = LOG4CPLUS_TEXT("LogglyLog");
 
@@ -54,29 +50,11 @@ void record() {
 }
 
 template <typename AfterBatch> void timeBatches(benchmark::State& state, AfterBatch afterBatch) {
-    Clock::duration timed{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (std::size_t i = 0; i < kTimedRecords; ++i)
-            record();
-        const auto end = Clock::now();
-        timed += end - start;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        afterBatch();
-    }
-    state.counters["ns_per_record"] = std::chrono::duration<double, std::nano>(timed).count() /
-                                      static_cast<double>(state.iterations() * kTimedRecords);
+    palvorin::bench::timeBatches(state, record, afterBatch);
 }
 
 void BM_FacadeFileAndLogService(benchmark::State& state) {
-    // Counting to 20 is not enough: the flusher's post empties the queue at
-    // its own time. Records go on until the appender has posted.
-    timeBatches(state, [] {
-        const auto answered = responder().answered();
-        do
-            record();
-        while (responder().answered() == answered);
-    });
+    timeBatches(state, [] { palvorin::bench::recordUntilPosted(record, responder()); });
 }
 
 // Runs the batches with the log service appender off the root logger.
