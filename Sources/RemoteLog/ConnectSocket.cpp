@@ -17,11 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "RemoteLog/SocketIo.h"
+
 namespace log4cplus::helpers::timed {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Owns at most one descriptor; closes it when given another or when
 // destroyed, keeping errno as it was.
@@ -109,21 +109,11 @@ void setBlocking(int fd) {
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// Waits for the connection's outcome; EINTR does not restart the limit.
+// Waits for the connection's outcome; a signal does not restart the limit.
 Outcome awaitConnect(int fd) {
-    const auto deadline = Clock::now() + std::chrono::seconds(CONNECT_TIMEOUT_SECONDS);
-    pollfd pending{fd, POLLOUT, 0};
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        const int ready =
-            ::poll(&pending, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
-        if (ready > 0)
-            break;
-        if (ready == 0)
-            return Outcome::timed_out;
-        if (errno != EINTR)
-            return Outcome::failed;
-    }
+    const auto deadline = io::Clock::now() + std::chrono::seconds(CONNECT_TIMEOUT_SECONDS);
+    if (!io::await(fd, POLLOUT, deadline))
+        return errno == ETIMEDOUT ? Outcome::timed_out : Outcome::failed;
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)

@@ -73,9 +73,6 @@ private:
     bool ipv6 = false;
     std::deque<std::string> messages;
     helpers::SharedObjectPtr<helpers::FlusherThread> flusher;
-    // The send cycle's request head, kept for its capacity. Guarded like
-    // messages.
-    std::string requestHead;
 };
 
 } // namespace log4cplus

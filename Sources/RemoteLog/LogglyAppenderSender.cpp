@@ -56,6 +56,7 @@ iovec pieceOf(const std::string& text) {
 } // namespace
 
 void LogglyAppender::sendMessages() {
+    std::string head;
     while (!messages.empty()) {
         // A service that closed the connection after its answer gets a new
         // one for the next batch.
@@ -67,8 +68,8 @@ void LogglyAppender::sendMessages() {
         // The head goes out first and the lines straight from the queue,
         // so the batch is never copied into a request of its own.
         const BatchExtent batch = nextBatch(messages);
-        buildRequestHead(requestHead, batch.bytes, logServer, token);
-        if (!flush(requestHead, batch.count))
+        buildRequestHead(head, batch.bytes, logServer, token);
+        if (!flush(head, batch.count))
             break;
         popMessages(messages, batch.count);
     }

@@ -21,7 +21,21 @@ int millisUntil(Clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits until fd is ready for events; false on an error or time-out.
+// The pieces that remain once sent bytes of them have gone out.
+std::span<iovec> consumed(std::span<iovec> pieces, std::size_t sent) {
+    while (!pieces.empty() && sent >= pieces.front().iov_len) {
+        sent -= pieces.front().iov_len;
+        pieces = pieces.subspan(1);
+    }
+    if (!pieces.empty()) {
+        pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + sent;
+        pieces.front().iov_len -= sent;
+    }
+    return pieces;
+}
+
+} // namespace
+
 bool await(int fd, short events, Clock::time_point deadline) {
     pollfd entry{fd, events, 0};
     for (;;) {
@@ -37,21 +51,6 @@ bool await(int fd, short events, Clock::time_point deadline) {
             return false;
     }
 }
-
-// The pieces that remain once sent bytes of them have gone out.
-std::span<iovec> consumed(std::span<iovec> pieces, std::size_t sent) {
-    while (!pieces.empty() && sent >= pieces.front().iov_len) {
-        sent -= pieces.front().iov_len;
-        pieces = pieces.subspan(1);
-    }
-    if (!pieces.empty()) {
-        pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + sent;
-        pieces.front().iov_len -= sent;
-    }
-    return pieces;
-}
-
-} // namespace
 
 helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket) {
     return SocketAccess::of(socket);

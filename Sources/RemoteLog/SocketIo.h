@@ -14,6 +14,11 @@ namespace log4cplus::io {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits until fd is ready for events, restarting after signals with the
+// time that is left; false on an error, or with errno ETIMEDOUT when the
+// deadline passes.
+bool await(int fd, short events, Clock::time_point deadline);
+
 // The descriptor that a log4cplus socket holds.
 helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket);
 
