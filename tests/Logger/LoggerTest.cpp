@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/mdc.h>
 
+#include "DiagnosticCapture.h"
 #include "Logger/Logger.h"
 
 namespace fs = std::filesystem;
@@ -43,44 +41,6 @@ std::vector<std::string> lines(const std::string& text) {
         result.push_back(line);
     }
     return result;
-}
-
-// Sends what the process writes to standard error into a file for a while.
-class StderrCapture {
-public:
-    StderrCapture() : file(fs::temp_directory_path() / ("stderr-" + std::to_string(getpid()))) {
-        saved = dup(STDERR_FILENO);
-        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-    ~StderrCapture() {
-        restore();
-        fs::remove(file);
-    }
-    std::string text() {
-        restore();
-        return readFile(file);
-    }
-
-private:
-    void restore() {
-        if (saved >= 0) {
-            dup2(saved, STDERR_FILENO);
-            close(saved);
-            saved = -1;
-        }
-    }
-    fs::path file;
-    int saved = -1;
-};
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 // Each test runs in a process of its own under CTest; the folder holds its
@@ -220,7 +180,7 @@ TEST_F(LoggerTest, FilePathWithBlanksAndEqualsSignNamesExactlyThatFile) {
 
 TEST_F(LoggerTest, UnknownLogServiceAppenderLeavesTheFileAppenderWorking) {
     const fs::path file = folder / "Game.log";
-    StderrCapture capture;
+    palvorin::test::DiagnosticCapture capture;
     Logger::shared()->initLogger(file.string());
     Logger::shared()->logInfo("still logged");
     const std::string diagnostics = capture.text();
@@ -248,14 +208,16 @@ TEST_F(LoggerTest, RecordsBeforeInitLoggerAreDroppedWithOneReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            StderrCapture capture;
+            palvorin::test::DiagnosticCapture capture;
             for (int i = 0; i < 3; ++i) {
                 Logger::shared()->logError("lost {}", i);
             }
             const std::string text = capture.text();
             const bool once =
-                occurrences(text, "No appenders could be found for logger (brinwell).") == 1 &&
-                occurrences(text, "Please initialize the log4cplus system properly.") == 1;
+                palvorin::test::occurrences(
+                    text, "No appenders could be found for logger (brinwell).") == 1 &&
+                palvorin::test::occurrences(
+                    text, "Please initialize the log4cplus system properly.") == 1;
             std::exit(once && text.find("lost") == std::string::npos ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -5,5 +5,5 @@ add_executable(logger_tests
   ${CMAKE_CURRENT_LIST_DIR}/LoggerConfigurationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoggerTest.cpp
 )
-target_link_libraries(logger_tests PRIVATE palvorin_logger GTest::gtest_main)
+target_link_libraries(logger_tests PRIVATE palvorin_logger palvorin_test_support GTest::gtest_main)
 gtest_discover_tests(logger_tests)
