@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../Platform/TempFolder.h"
 #include "Launcher/Command.h"
 #include "Platform/Task.h"
+#include "TempFolder.h"
 
 namespace {
 

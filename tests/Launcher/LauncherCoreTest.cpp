@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../Platform/TempFolder.h"
 #include "Launcher/Descriptor.h"
 #include "Launcher/Identity.h"
 #include "Launcher/SupportPaths.h"
+#include "TempFolder.h"
 
 namespace {
 

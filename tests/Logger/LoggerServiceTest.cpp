@@ -16,6 +16,7 @@
 
 #include "Collector.h"
 #include "Logger/Logger.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,29 +34,16 @@ std::vector<nlohmann::json> linesOf(const std::string& body) {
     return lines;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class LoggerService : public testing::Test {
 protected:
     void SetUp() override {
         PALVORIN_REQUIRE_SANDBOX();
         setenv("PALVORIN_LOG_SERVER", "127.0.0.1", 1);
         setenv("PALVORIN_LOG_TOKEN", "7a1b2c3d-0000-4000-8000-000000000001", 1);
-        std::string pattern = (fs::temp_directory_path() / "logger-service-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-    }
-    void TearDown() override {
-        if (!folder.empty()) {
-            fs::remove_all(folder);
-        }
     }
 
-    fs::path folder;
+    TempFolder temp;
+    const fs::path folder{temp.path()};
 };
 
 // Reconfiguring replaces the log service appender: the earlier one posts
@@ -85,7 +73,7 @@ TEST_F(LoggerService, SecondInitLoggerPostsWhatTheEarlierAppenderHeld) {
 
     logger->logInfo("second");
     EXPECT_EQ(collector.requestCount(), 1u);
-    const std::string text = readFile(file);
+    const std::string text = TempFolder::read(file);
     EXPECT_NE(text.find("] - first\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] - second\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("dropped"), std::string::npos);

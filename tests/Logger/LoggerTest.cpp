@@ -15,6 +15,7 @@
 
 #include "DiagnosticCapture.h"
 #include "Logger/Logger.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,13 +26,6 @@ using Mdc = std::map<std::string, std::string>;
 Mdc currentMdc() {
     const auto& context = log4cplus::getMDC().getContext();
     return Mdc(context.begin(), context.end());
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -47,13 +41,8 @@ std::vector<std::string> lines(const std::string& text) {
 // log files.
 class LoggerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "logger-test-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    fs::path folder;
+    TempFolder temp;
+    const fs::path folder{temp.path()};
 };
 
 TEST_F(LoggerTest, SharedIsOneObjectAndCreatesTheLoggerBeforeConfiguration) {
@@ -111,7 +100,7 @@ TEST_F(LoggerTest, RecordsReachTheFileInItsPatternAndDebugIsDropped) {
     logger->logError("{}", "");
     logger->logFatal("100%");
 
-    const std::vector<std::string> written = lines(readFile(file));
+    const std::vector<std::string> written = lines(TempFolder::read(file));
     ASSERT_EQ(written.size(), 4u);
     const std::string stamp =
         R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[[^\]]+\]\[brinwell\] - )";
@@ -147,7 +136,7 @@ TEST_F(LoggerTest, DebugFormatsItsArgumentsButWritesNothing) {
     EXPECT_EQ(descriptions, 1);
     Logger::shared()->logInfo("{}", Described{&descriptions});
     EXPECT_EQ(descriptions, 2);
-    const std::vector<std::string> written = lines(readFile(file));
+    const std::vector<std::string> written = lines(TempFolder::read(file));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_TRUE(written[0].starts_with("INFO ")) << written[0];
 }
@@ -161,7 +150,7 @@ TEST_F(LoggerTest, EmptyMessageIsStillARecordAtEachLevel) {
     logger->logWarn("{}", "");
     logger->logError("{}", "");
     logger->logFatal("{}", "");
-    const std::vector<std::string> written = lines(readFile(file));
+    const std::vector<std::string> written = lines(TempFolder::read(file));
     ASSERT_EQ(written.size(), 4u);
     const char* levels[] = {"INFO  ", "WARN  ", "ERROR ", "FATAL "};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -175,7 +164,7 @@ TEST_F(LoggerTest, FilePathWithBlanksAndEqualsSignNamesExactlyThatFile) {
     fs::create_directory(folder / "Application Support");
     Logger::shared()->initLogger(file.string());
     Logger::shared()->logInfo("hello");
-    EXPECT_NE(readFile(file).find("hello"), std::string::npos);
+    EXPECT_NE(TempFolder::read(file).find("hello"), std::string::npos);
 }
 
 TEST_F(LoggerTest, UnknownLogServiceAppenderLeavesTheFileAppenderWorking) {
@@ -187,7 +176,7 @@ TEST_F(LoggerTest, UnknownLogServiceAppenderLeavesTheFileAppenderWorking) {
     EXPECT_NE(diagnostics.find("Cannot find AppenderFactory: log4cplus::LogglyAppender"),
               std::string::npos)
         << diagnostics;
-    EXPECT_NE(readFile(file).find("still logged"), std::string::npos);
+    EXPECT_NE(TempFolder::read(file).find("still logged"), std::string::npos);
 }
 
 TEST_F(LoggerTest, SecondInitLoggerAppendsToTheSameFile) {
@@ -196,7 +185,7 @@ TEST_F(LoggerTest, SecondInitLoggerAppendsToTheSameFile) {
     Logger::shared()->logInfo("first");
     Logger::shared()->initLogger(file.string());
     Logger::shared()->logInfo("second");
-    const std::vector<std::string> written = lines(readFile(file));
+    const std::vector<std::string> written = lines(TempFolder::read(file));
     ASSERT_EQ(written.size(), 2u);
     EXPECT_TRUE(written[0].ends_with("first"));
     EXPECT_TRUE(written[1].ends_with("second"));

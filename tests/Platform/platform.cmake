@@ -11,7 +11,7 @@ add_executable(platform_test
   ${CMAKE_CURRENT_LIST_DIR}/PathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlatformUUIDTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskTest.cpp)
-target_link_libraries(platform_test PRIVATE palvorin_platform PkgConfig::PLIST GTest::gtest_main)
+target_link_libraries(platform_test PRIVATE palvorin_platform palvorin_test_support PkgConfig::PLIST GTest::gtest_main)
 target_compile_definitions(platform_test PRIVATE TASK_ORPHAN_HELPER="$<TARGET_FILE:task_orphan_helper>")
 add_dependencies(platform_test task_orphan_helper)
 # The copy race and the task's watcher thread meet other threads.
