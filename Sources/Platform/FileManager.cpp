@@ -14,11 +14,6 @@
 namespace platform {
 namespace {
 
-bool isDirectory(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 std::optional<Error> makeOneDirectory(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) {
         return std::nullopt;
@@ -106,6 +101,11 @@ std::optional<Error> createDirectory(const std::string& path, bool withIntermedi
         }
     }
     return std::nullopt;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool fileExists(const std::string& path) {

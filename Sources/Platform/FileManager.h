@@ -16,6 +16,9 @@ std::optional<Error> createDirectory(const std::string& path, bool withIntermedi
 // Whether anything, file or folder, exists at `path` (symbolic links followed).
 bool fileExists(const std::string& path);
 
+// Whether a folder exists at `path` (symbolic links followed).
+bool isDirectory(const std::string& path);
+
 // Copies the regular file at `source` to `destination`, never replacing
 // anything that exists there, even when several copies to the same name run
 // at once: the content is written under a temporary name in the destination's

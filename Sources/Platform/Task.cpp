@@ -7,9 +7,10 @@
 #include <utility>
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "Platform/FileManager.h"
 
 namespace platform {
 namespace {
@@ -43,11 +44,6 @@ private:
     posix_spawn_file_actions_t _actions;
     posix_spawnattr_t _attributes;
 };
-
-bool isDirectory(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 } // namespace
 
