@@ -7,3 +7,7 @@ add_executable(logger_tests
 )
 target_link_libraries(logger_tests PRIVATE palvorin_logger palvorin_test_support GTest::gtest_main)
 gtest_discover_tests(logger_tests)
+# The build's own settings, whatever they are, for the tests of how the
+# environment overrides them.
+target_compile_definitions(logger_tests PRIVATE
+  BUILD_LOG_SERVER="${PALVORIN_LOG_SERVER}" BUILD_LOG_TOKEN="${PALVORIN_LOG_TOKEN}")

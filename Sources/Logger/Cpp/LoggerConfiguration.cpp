@@ -1,5 +1,6 @@
 #include "Logger/Cpp/LoggerConfiguration.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <utility>
@@ -10,15 +11,40 @@ namespace {
 
 constexpr std::size_t keyWidth = 53;
 
-// A value from the environment becomes part of a property text, so one that
-// could start a property line of its own is not taken.
-bool isSingleLine(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+bool isAsciiAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-std::string setting(const char* variable, const char* buildDefault) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && isSingleLine(value) ? value : buildDefault;
+bool consistsOf(std::string_view value, std::string_view punctuation) {
+    return !value.empty() && std::all_of(value.begin(), value.end(), [&](char c) {
+        return isAsciiAlphanumeric(c) || punctuation.find(c) != std::string_view::npos;
+    });
+}
+
+// A setting's build value, checked when CMake configures, and its variable.
+struct Setting {
+    const char* variable;
+    const char* buildValue;
+    bool (*fits)(std::string_view);
+};
+
+constexpr Setting serverSetting{"PALVORIN_LOG_SERVER", PALVORIN_LOG_SERVER_DEFAULT, isHostSetting};
+constexpr Setting tokenSetting{"PALVORIN_LOG_TOKEN", PALVORIN_LOG_TOKEN_DEFAULT, isTokenSetting};
+
+// The variable's value, or an empty one when it is unset.
+std::string_view environmentValue(const Setting& setting) {
+    const char* value = std::getenv(setting.variable);
+    return value != nullptr ? value : "";
+}
+
+bool isIgnored(const Setting& setting) {
+    const std::string_view value = environmentValue(setting);
+    return !value.empty() && !setting.fits(value);
+}
+
+std::string settingValue(const Setting& setting) {
+    const std::string_view value = environmentValue(setting);
+    return value.empty() || !setting.fits(value) ? setting.buildValue : std::string(value);
 }
 
 void appendLine(std::string& text, std::string_view key, std::string_view value) {
@@ -31,9 +57,31 @@ void appendLine(std::string& text, std::string_view key, std::string_view value)
 
 } // namespace
 
+bool fitsPropertyText(std::string_view value) {
+    return value.find_first_of("\r\n") == std::string_view::npos &&
+           value.find("${") == std::string_view::npos;
+}
+
+bool isHostSetting(std::string_view value) {
+    return consistsOf(value, ".-:");
+}
+
+bool isTokenSetting(std::string_view value) {
+    return consistsOf(value, "-_");
+}
+
 LogServiceSettings logServiceSettings() {
-    return {setting("PALVORIN_LOG_SERVER", PALVORIN_LOG_SERVER_DEFAULT),
-            setting("PALVORIN_LOG_TOKEN", PALVORIN_LOG_TOKEN_DEFAULT)};
+    return {settingValue(serverSetting), settingValue(tokenSetting)};
+}
+
+std::vector<std::string> ignoredSettingVariables() {
+    std::vector<std::string> variables;
+    for (const Setting& setting : {serverSetting, tokenSetting}) {
+        if (isIgnored(setting)) {
+            variables.emplace_back(setting.variable);
+        }
+    }
+    return variables;
 }
 
 std::string loggerConfigurationText(const LogServiceSettings& settings) {
@@ -59,8 +107,8 @@ std::string loggerConfigurationText(const LogServiceSettings& settings) {
 }
 
 std::string makeLoggerConfiguration(const std::string& logFilePath) {
-    return loggerConfigurationText(logServiceSettings()) +
-           "log4cplus.appender.RLogFile.File = " + logFilePath;
+    return loggerConfigurationText(logServiceSettings()) + "log4cplus.appender.RLogFile.File = " +
+           (fitsPropertyText(logFilePath) ? logFilePath : std::string());
 }
 
 } // namespace Cpp
