@@ -12,9 +12,14 @@ namespace launcher {
 // unconfigured.
 void setupLogging();
 
-// The log file's base name: the process name, or, for a bundle without
-// CFBundleExecutable, the running executable's file name ("launcher" when
-// even that is unknown).
+// Whether `name` can end the log file's path as it is: a plain file name
+// with no control character and no "${", so that the logging configuration
+// text takes it unchanged.
+bool isPlainLogFileName(const std::string& name);
+
+// The log file's base name: the process name when it is a plain log file
+// name, else the running executable's file name when that is one, else
+// "launcher".
 std::string logFileBaseName(const platform::String& processName);
 
 } // namespace launcher

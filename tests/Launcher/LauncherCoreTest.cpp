@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -6,6 +7,7 @@
 
 #include "Launcher/Descriptor.h"
 #include "Launcher/Identity.h"
+#include "Launcher/SetupLogging.h"
 #include "Launcher/SupportPaths.h"
 #include "TempFolder.h"
 
@@ -73,6 +75,38 @@ TEST(DescriptorCopyPath, IsThePackageNameWithJsonInTheSupportFolder) {
     EXPECT_EQ(launcher::descriptorCopyPath("/h//Library/Application Support/Palvorin", "com.x"),
               "/h/Library/Application Support/Palvorin/com.x.json");
 }
+
+struct LogFileNameCase {
+    String process;
+    bool taken; // else the executable's file name stands in
+
+    friend std::ostream& operator<<(std::ostream& out, const LogFileNameCase& c) {
+        return out << testing::PrintToString(c.process);
+    }
+};
+
+class LogFileName : public testing::TestWithParam<LogFileNameCase> {};
+
+// The name part goes into the logging configuration text unchanged, so only a
+// plain file name without control characters or "${" is taken.
+TEST_P(LogFileName, IsTheProcessNameOnlyWhenItIsAPlainFileName) {
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").filename();
+    EXPECT_EQ(launcher::logFileBaseName(GetParam().process),
+              GetParam().taken ? *GetParam().process : executable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogFileName,
+    testing::Values(LogFileNameCase{"StarHarvest", true}, LogFileNameCase{"Star Harvest", true},
+                    LogFileNameCase{"a=b$c", true}, LogFileNameCase{"\u00e9t\u00e9", true},
+                    LogFileNameCase{std::nullopt, false}, LogFileNameCase{"", false},
+                    LogFileNameCase{".", false}, LogFileNameCase{"..", false},
+                    LogFileNameCase{"../../tmp/escaped", false}, LogFileNameCase{"a/b", false},
+                    LogFileNameCase{"x\nlog4cplus.appender.LogglyLog.token = INJ", false},
+                    LogFileNameCase{"x\r", false}, LogFileNameCase{"a\tb", false},
+                    LogFileNameCase{"a\x7f", false}, LogFileNameCase{"a\0b"s, false},
+                    LogFileNameCase{"${PALVORIN_LOG_TOKEN}", false},
+                    LogFileNameCase{"a${b", false}));
 
 // Identity files in a temporary home folder.
 class IdentityFiles : public testing::Test {
