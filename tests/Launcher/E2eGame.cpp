@@ -12,6 +12,9 @@ fs::path launcherPath() {
 fs::path tollwickStandIn() {
     return TOLLWICK_STAND_IN;
 }
+std::string buildLogToken() {
+    return BUILD_LOG_TOKEN;
+}
 
 Game::Game(const fs::path& root, const GameOptions& options)
     : root(root), homeFolder(root / "home"), records(root / "tollwick-calls"),

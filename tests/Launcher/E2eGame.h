@@ -70,5 +70,7 @@ private:
 fs::path launcherPath();
 // The recording stand-in for Tollwick.
 fs::path tollwickStandIn();
+// The customer token this build was configured with.
+std::string buildLogToken();
 
 } // namespace palvorin::e2e

@@ -15,12 +15,14 @@ target_link_libraries(palvorin_e2e_support
   PRIVATE PkgConfig::PLIST)
 target_compile_definitions(palvorin_e2e_support PRIVATE
   LAUNCHER_PATH="$<TARGET_FILE:launcher>"
-  TOLLWICK_STAND_IN="${PROJECT_SOURCE_DIR}/scripts/sample/Tollwick")
+  TOLLWICK_STAND_IN="${PROJECT_SOURCE_DIR}/scripts/sample/Tollwick"
+  BUILD_LOG_TOKEN="${PALVORIN_LOG_TOKEN}")
 add_dependencies(palvorin_e2e_support launcher)
 
 add_executable(launcher_e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/E2eStartupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/E2eLogServiceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/E2eHostileSettingsTest.cpp
 )
 target_link_libraries(launcher_e2e_tests PRIVATE palvorin_e2e_support palvorin_test_collector GTest::gtest_main)
 palvorin_sandboxed_gtest(launcher_e2e_tests TIMEOUT 120)
