@@ -1,19 +1,35 @@
 #include "Launcher/TollwickTask.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "Launcher/Command.h"
 #include "Launcher/SupportPaths.h"
 #include "Logger/Logger.h"
+#include "Platform/Environment.h"
 
 namespace launcher {
 namespace {
+
+// This process's environment without the log service's settings: they are
+// the launcher's own, and the token is a secret.
+std::vector<std::string> tollwickEnvironment() {
+    std::vector<std::string> environment = platform::processEnvironment();
+    std::erase_if(environment, [](std::string_view entry) {
+        return entry.starts_with("PALVORIN_LOG_SERVER=") ||
+               entry.starts_with("PALVORIN_LOG_TOKEN=");
+    });
+    return environment;
+}
 
 std::shared_ptr<platform::Task> makeTollwickTask(const std::string& command) {
     std::shared_ptr<platform::Task> task = platform::Task::create();
     task->setLaunchPath(shellPath);
     task->setCurrentDirectoryPath(tollwickWorkingFolder);
     task->setArguments({"-c", command});
+    task->setEnvironment(tollwickEnvironment());
     task->setTerminationHandler(taskTerminationHandler);
     return task;
 }

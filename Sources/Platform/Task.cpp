@@ -24,11 +24,15 @@ public:
             posix_spawn_file_actions_addchdir_np(&_actions, currentDirectoryPath.c_str());
         }
         posix_spawn_file_actions_addclosefrom_np(&_actions, STDERR_FILENO + 1);
-        // The caller may be a thread that blocks signals; the child starts clean.
+        // The caller may be a thread that blocks signals, or a process that
+        // ignores some; the child starts clean.
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&_attributes, &none);
-        posix_spawnattr_setflags(&_attributes, POSIX_SPAWN_SETSIGMASK);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigdefault(&_attributes, &all);
+        posix_spawnattr_setflags(&_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     SpawnSettings(const SpawnSettings&) = delete;
     SpawnSettings& operator=(const SpawnSettings&) = delete;
@@ -44,6 +48,19 @@ private:
     posix_spawn_file_actions_t _actions;
     posix_spawnattr_t _attributes;
 };
+
+// The texts as a null-terminated array, after `first` if one is given.
+std::vector<char*> pointersTo(std::vector<std::string>& texts, char* first = nullptr) {
+    std::vector<char*> pointers;
+    if (first != nullptr) {
+        pointers.push_back(first);
+    }
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 } // namespace
 
@@ -61,6 +78,10 @@ void Task::setArguments(std::vector<std::string> arguments) {
 
 void Task::setCurrentDirectoryPath(std::string currentDirectoryPath) {
     _currentDirectoryPath = std::move(currentDirectoryPath);
+}
+
+void Task::setEnvironment(std::vector<std::string> environment) {
+    _environment = std::move(environment);
 }
 
 void Task::setTerminationHandler(TerminationHandler handler) {
@@ -86,16 +107,16 @@ std::optional<Error> Task::launch() {
 }
 
 std::optional<Error> Task::spawn() {
-    std::vector<char*> argv;
-    argv.push_back(_launchPath.data());
-    for (std::string& argument : _arguments) {
-        argv.push_back(argument.data());
+    std::vector<char*> argv = pointersTo(_arguments, _launchPath.data());
+    std::vector<char*> envp;
+    if (_environment) {
+        envp = pointersTo(*_environment);
     }
-    argv.push_back(nullptr);
     const SpawnSettings settings(_currentDirectoryPath);
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, _launchPath.c_str(), settings.actions(),
-                                    settings.attributes(), argv.data(), environ);
+    const int failure =
+        posix_spawn(&pid, _launchPath.c_str(), settings.actions(), settings.attributes(),
+                    argv.data(), _environment ? envp.data() : environ);
     if (failure != 0) {
         const bool folderMissing =
             !_currentDirectoryPath.empty() && !isDirectory(_currentDirectoryPath);

@@ -15,8 +15,10 @@ namespace platform {
 
 // A child process, started like the Mac's NSTask: the program at the launch
 // path with the arguments, in the current folder, with this process's
-// environment and standard input, output and error. File descriptors other
-// than those three are not passed on. The settings take effect at `launch`.
+// environment (unless one is set) and standard input, output and error. File
+// descriptors other than those three are not passed on. The child starts
+// with every signal at its default action and none blocked, whatever this
+// process ignores or blocks. The settings take effect at `launch`.
 //
 // Once launched, a watcher thread waits for the child; when it ends, the
 // termination handler runs on that thread. The watcher keeps the task alive
@@ -34,6 +36,8 @@ public:
     void setLaunchPath(std::string launchPath);
     void setArguments(std::vector<std::string> arguments);
     void setCurrentDirectoryPath(std::string currentDirectoryPath);
+    // The child's whole environment, as "NAME=value" entries.
+    void setEnvironment(std::vector<std::string> environment);
     void setTerminationHandler(TerminationHandler handler);
 
     // Starts the child. Returns the error when it could not be started, for
@@ -56,6 +60,7 @@ private:
     std::string _launchPath;
     std::vector<std::string> _arguments;
     std::string _currentDirectoryPath;
+    std::optional<std::vector<std::string>> _environment;
     TerminationHandler _handler;
     bool _launched = false;
     pid_t _pid = 0;

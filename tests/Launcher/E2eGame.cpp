@@ -42,12 +42,13 @@ Environment Game::environment() const {
     return environment;
 }
 
-std::unique_ptr<ChildProcess> Game::start(const Environment& overrides) const {
+std::unique_ptr<ChildProcess> Game::start(const Environment& overrides,
+                                          const StartOptions& options) const {
     Environment environment = this->environment();
     for (const auto& [name, value] : overrides)
         environment[name] = value;
     return std::make_unique<ChildProcess>(gameBundle.executable(), environment,
-                                          root / ("run-" + std::to_string(++runs)));
+                                          root / ("run-" + std::to_string(++runs)), options);
 }
 
 RunResult Game::run(const Environment& overrides) const {

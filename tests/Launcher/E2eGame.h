@@ -50,7 +50,8 @@ public:
     // the stand-in Tollwick's record folder, and any sanitizer options.
     Environment environment() const;
 
-    std::unique_ptr<ChildProcess> start(const Environment& overrides = {}) const;
+    std::unique_ptr<ChildProcess> start(const Environment& overrides = {},
+                                        const StartOptions& options = {}) const;
     RunResult run(const Environment& overrides = {}) const;
 
     std::vector<TollwickCall> tollwickCalls() const { return readTollwickCalls(records); }

@@ -29,22 +29,85 @@ public:
         posix_spawn_file_actions_addopen(&actions, fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     }
+    void close(int fd) { posix_spawn_file_actions_addclose(&actions, fd); }
+    void duplicate(int from, int to) { posix_spawn_file_actions_adddup2(&actions, from, to); }
     const posix_spawn_file_actions_t* get() const { return &actions; }
 
 private:
     posix_spawn_file_actions_t actions;
 };
 
+// The child's signal dispositions and mask. posix_spawn can reset a
+// disposition but not ignore one, so the ignored signals are ignored here
+// for the moment of the start, and the child inherits that.
+class SpawnSignals {
+public:
+    explicit SpawnSignals(const StartOptions& options) : ignored(options.ignoredSignals) {
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigfillset(&defaults);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int number : options.blockedSignals)
+            sigaddset(&blocked, number);
+        for (int number : ignored) {
+            sigdelset(&defaults, number);
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(number, &ignore, &saved.emplace_back());
+        }
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &blocked);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    ~SpawnSignals() {
+        for (std::size_t i = 0; i < ignored.size(); ++i)
+            sigaction(ignored[i], &saved[i], nullptr);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSignals(const SpawnSignals&) = delete;
+    SpawnSignals& operator=(const SpawnSignals&) = delete;
+
+    const posix_spawnattr_t* get() const { return &attributes; }
+
+private:
+    posix_spawnattr_t attributes;
+    std::vector<int> ignored;
+    std::vector<struct sigaction> saved;
+};
+
+// The write end of a pipe whose read end is closed.
+int brokenPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    ::close(ends[0]);
+    return ends[1];
+}
+
+std::string readIfThere(const fs::path& path) {
+    return fs::exists(path) ? readFile(path) : std::string();
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(const fs::path& program, const Environment& environment,
-                           const fs::path& outputFolder)
+                           const fs::path& outputFolder, const StartOptions& options)
     : outputFolder(outputFolder) {
     fs::create_directories(outputFolder);
     SpawnActions actions;
-    actions.redirect(STDIN_FILENO, "/dev/null");
-    actions.redirect(STDOUT_FILENO, outputFolder / "stdout");
-    actions.redirect(STDERR_FILENO, outputFolder / "stderr");
+    int pipeEnd = -1;
+    if (options.closeStandardStreams) {
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+            actions.close(fd);
+    } else {
+        actions.redirect(STDIN_FILENO, "/dev/null");
+        actions.redirect(STDOUT_FILENO, outputFolder / "stdout");
+        if (options.stderrBrokenPipe)
+            actions.duplicate(pipeEnd = brokenPipe(), STDERR_FILENO);
+        else
+            actions.redirect(STDERR_FILENO, outputFolder / "stderr");
+    }
 
     std::vector<std::string> entries;
     for (const auto& [name, value] : environment)
@@ -57,7 +120,13 @@ ChildProcess::ChildProcess(const fs::path& program, const Environment& environme
     char* argv[] = {path.data(), nullptr};
 
     started = std::chrono::steady_clock::now();
-    const int error = posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, envp.data());
+    int error = 0;
+    {
+        const SpawnSignals signals(options);
+        error = posix_spawn(&pid, path.c_str(), actions.get(), signals.get(), argv, envp.data());
+    }
+    if (pipeEnd >= 0)
+        ::close(pipeEnd);
     if (error != 0)
         throw std::system_error(error, std::generic_category(), "posix_spawn " + path);
 }
@@ -77,6 +146,11 @@ bool ChildProcess::running() const {
     return info.si_pid == 0;
 }
 
+void ChildProcess::signal(int number) const {
+    if (pid > 0)
+        ::kill(pid, number);
+}
+
 RunResult ChildProcess::wait() {
     int status = 0;
     rusage usage{};
@@ -92,8 +166,8 @@ RunResult ChildProcess::wait() {
     result.exited = WIFEXITED(status);
     result.exitCode = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
     result.peakResidentKiB = usage.ru_maxrss;
-    result.out = readFile(outputFolder / "stdout");
-    result.err = readFile(outputFolder / "stderr");
+    result.out = readIfThere(outputFolder / "stdout");
+    result.err = readIfThere(outputFolder / "stderr");
     return result;
 }
 

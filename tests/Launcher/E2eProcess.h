@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,12 +26,22 @@ struct RunResult {
     long peakResidentKiB = 0;
 };
 
+// How the child starts besides its environment. By default its standard
+// input is /dev/null, every signal has its default action and none is
+// blocked.
+struct StartOptions {
+    bool closeStandardStreams = false; // descriptors 0 to 2 closed, no output captured
+    bool stderrBrokenPipe = false;     // standard error a pipe whose reader is gone
+    std::vector<int> ignoredSignals;
+    std::vector<int> blockedSignals;
+};
+
 class ChildProcess {
 public:
     // Starts program with no arguments; its output goes to
     // <outputFolder>/stdout and <outputFolder>/stderr.
     ChildProcess(const fs::path& program, const Environment& environment,
-                 const fs::path& outputFolder);
+                 const fs::path& outputFolder, const StartOptions& options = {});
     ~ChildProcess(); // a child that was not waited for is killed
 
     ChildProcess(const ChildProcess&) = delete;
@@ -38,6 +49,7 @@ public:
 
     // true while the child has not ended (it is not reaped).
     bool running() const;
+    void signal(int number) const;
     RunResult wait();
 
 private:

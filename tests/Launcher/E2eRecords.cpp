@@ -82,9 +82,18 @@ std::vector<TollwickCall> readTollwickCalls(const fs::path& recordFolder) {
         if (entry.path().extension() == ".partial")
             continue;
         const auto fields = splitFields(readFile(entry.path()));
-        if (fields.size() < 2 || std::stoul(fields[1]) != fields.size() - 2)
+        // working folder, count, arguments, two masks, three streams, names
+        const std::size_t count = fields.size() < 2 ? 0 : std::stoul(fields[1]);
+        if (fields.size() < 2 + count + 5)
             throw std::runtime_error("malformed Tollwick record " + entry.path().string());
-        calls.push_back({fields[0], {fields.begin() + 2, fields.end()}});
+        const auto arguments = fields.begin() + 2;
+        const auto masks = arguments + static_cast<std::ptrdiff_t>(count);
+        calls.push_back({fields[0],
+                         {arguments, masks},
+                         masks[0],
+                         masks[1],
+                         {masks + 2, masks + 5},
+                         {masks + 5, fields.end()}});
     }
     return calls;
 }

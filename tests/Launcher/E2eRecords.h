@@ -45,6 +45,10 @@ void installTollwick(const fs::path& standIn);
 struct TollwickCall {
     std::string workingFolder;
     std::vector<std::string> arguments;
+    std::string blockedSignals; // /proc's hexadecimal masks, "0000000000000000" for none
+    std::string ignoredSignals;
+    std::vector<std::string> standardStreams; // where descriptors 0 to 2 lead, or "closed"
+    std::vector<std::string> environmentNames;
 };
 
 // The calls recorded in a folder, in no particular order.

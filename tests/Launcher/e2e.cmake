@@ -23,8 +23,9 @@ add_executable(launcher_e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/E2eStartupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/E2eLogServiceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/E2eHostileSettingsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/E2eSignalsTest.cpp
 )
-target_link_libraries(launcher_e2e_tests PRIVATE palvorin_e2e_support palvorin_test_collector GTest::gtest_main)
+target_link_libraries(launcher_e2e_tests PRIVATE palvorin_e2e_support palvorin_test_collector palvorin_test_support GTest::gtest_main)
 palvorin_sandboxed_gtest(launcher_e2e_tests TIMEOUT 120)
 
 # The demo's collector: the test collector on port 80, writing what it gets.

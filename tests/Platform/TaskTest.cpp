@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Platform/Task.h"
+#include "SignalMask.h"
 #include "TempFolder.h"
 
 namespace {
@@ -65,6 +66,51 @@ TEST(Task, RunsInTheFolderWithTheArgumentsAndEnvironment) {
 
     EXPECT_EQ(TempFolder::read(temp / "out"), temp.path() + "|/bin/bash|inherited value");
     unsetenv("PALVORIN_TASK_TEST");
+}
+
+TEST(Task, StartsWithTheEnvironmentGivenInstead) {
+    TempFolder temp;
+    setenv("PALVORIN_TASK_TEST", "inherited value", 1);
+    WatchedShell shell(R"(printf '%s|%s' "$ONLY" "${PALVORIN_TASK_TEST-unset}" > out)",
+                       temp.path());
+    shell.task->setEnvironment({"ONLY=given value"});
+
+    ASSERT_FALSE(shell.task->launch().has_value());
+    ASSERT_TRUE(shell.awaitEnd());
+
+    EXPECT_EQ(TempFolder::read(temp / "out"), "given value|unset");
+    unsetenv("PALVORIN_TASK_TEST");
+}
+
+// The parent ignores SIGPIPE and SIGTERM and blocks SIGUSR1 on the launching
+// thread; the child has none of that.
+TEST(Task, ChildStartsWithDefaultSignalsAndNoneBlocked) {
+    TempFolder temp;
+    WatchedShell shell(R"(exec sed -n 's/^Sig\(Blk\|Ign\):\s*//p' /proc/self/status > out)",
+                       temp.path());
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction savedPipe {};
+    struct sigaction savedTerm {};
+    sigaction(SIGPIPE, &ignore, &savedPipe);
+    sigaction(SIGTERM, &ignore, &savedTerm);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigset_t savedMask;
+    pthread_sigmask(SIG_BLOCK, &blocked, &savedMask);
+
+    const auto error = shell.task->launch();
+
+    pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+    sigaction(SIGTERM, &savedTerm, nullptr);
+    sigaction(SIGPIPE, &savedPipe, nullptr);
+    ASSERT_FALSE(error.has_value());
+    ASSERT_TRUE(shell.awaitEnd());
+    const std::string masks = TempFolder::read(temp / "out");
+    ASSERT_EQ(masks.size(), 34u) << masks;
+    EXPECT_EQ(masks.substr(0, 17), "0000000000000000\n");
+    EXPECT_EQ(withoutGlibcSignals(masks.substr(17, 16)), 0u) << masks;
 }
 
 TEST(Task, PassesOnlyTheStandardStreams) {

@@ -1,5 +1,5 @@
-# Helpers that every test area may use: the diagnostic capture and the
-# temporary folder, both header-only.
+# Helpers that every test area may use: the diagnostic capture, the
+# temporary folder and the signal mask reading, all header-only.
 add_library(palvorin_test_support INTERFACE)
 target_include_directories(palvorin_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR})
 
