@@ -7,6 +7,7 @@
 
 #include "Launcher/Command.h"
 #include "Launcher/SupportPaths.h"
+#include "Logger/Cpp/LoggerConfiguration.h"
 #include "Logger/Logger.h"
 #include "Platform/Environment.h"
 
@@ -18,8 +19,9 @@ namespace {
 std::vector<std::string> tollwickEnvironment() {
     std::vector<std::string> environment = platform::processEnvironment();
     std::erase_if(environment, [](std::string_view entry) {
-        return entry.starts_with("PALVORIN_LOG_SERVER=") ||
-               entry.starts_with("PALVORIN_LOG_TOKEN=");
+        const std::string_view name = entry.substr(0, entry.find('='));
+        return std::ranges::find(Cpp::logServiceSettingVariables, name) !=
+               Cpp::logServiceSettingVariables.end();
     });
     return environment;
 }

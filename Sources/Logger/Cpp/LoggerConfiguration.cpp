@@ -28,8 +28,10 @@ struct Setting {
     bool (*fits)(std::string_view);
 };
 
-constexpr Setting serverSetting{"PALVORIN_LOG_SERVER", PALVORIN_LOG_SERVER_DEFAULT, isHostSetting};
-constexpr Setting tokenSetting{"PALVORIN_LOG_TOKEN", PALVORIN_LOG_TOKEN_DEFAULT, isTokenSetting};
+constexpr Setting serverSetting{logServiceSettingVariables[0], PALVORIN_LOG_SERVER_DEFAULT,
+                                isHostSetting};
+constexpr Setting tokenSetting{logServiceSettingVariables[1], PALVORIN_LOG_TOKEN_DEFAULT,
+                               isTokenSetting};
 
 // The variable's value, or an empty one when it is unset.
 std::string_view environmentValue(const Setting& setting) {

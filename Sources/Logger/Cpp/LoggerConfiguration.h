@@ -1,10 +1,16 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Cpp {
+
+// The environment variables that override the build's collector host and
+// customer token.
+inline constexpr std::array<const char*, 2> logServiceSettingVariables{"PALVORIN_LOG_SERVER",
+                                                                       "PALVORIN_LOG_TOKEN"};
 
 // Where the log service appender posts: its collector host and customer token.
 struct LogServiceSettings {
