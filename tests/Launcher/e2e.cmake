@@ -21,6 +21,7 @@ add_dependencies(palvorin_e2e_support launcher)
 add_executable(launcher_e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/E2eStartupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/E2eLogServiceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/E2eHostileFilesTest.cpp
 )
 target_link_libraries(launcher_e2e_tests PRIVATE palvorin_e2e_support palvorin_test_collector GTest::gtest_main)
 palvorin_sandboxed_gtest(launcher_e2e_tests TIMEOUT 120)
