@@ -4,16 +4,22 @@
 // - with a collector that answers at once: start-up, the start of Tollwick
 //   and the final post at exit (and the peak resident memory);
 // - with a silent collector: essentially the time from the end of the sleep
-//   to the end of the process, which the connect's limit bounds.
+//   to the end of the process, which the connect's limit bounds;
+// - with hostile files and a collector that answers at once: an Info.plist
+//   nested 200,000 (XML) or 100,000 (binary) levels deep, and sparse 1 GiB
+//   installid.dat, hwid.dat and game.json, which must cost no more than a
+//   plain run.
 
 #include "Collector.h"
 #include "E2eFiles.h"
 #include "E2eGame.h"
+#include "PlistFixtures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -28,8 +34,11 @@ using namespace palvorin::e2e;
 
 constexpr double sleepSeconds = 5.0;
 
-// Runs one launcher per iteration and reports the time beyond the sleep.
-template <typename Service> void runLauncher(benchmark::State& state) {
+// Runs one launcher per iteration, on a game that `prepare` may change, and
+// reports the time beyond the sleep.
+template <typename Service>
+void runLauncher(
+    benchmark::State& state, const std::function<void(const Game&)>& prepare = [](const Game&) {}) {
     ScratchFolder scratch;
     installTollwick(tollwickStandIn());
     Service service;
@@ -39,6 +48,7 @@ template <typename Service> void runLauncher(benchmark::State& state) {
     int index = 0;
     for (auto _ : state) {
         const Game game(scratch.path() / ("game" + std::to_string(index++)));
+        prepare(game);
         const RunResult result = game.run();
         const double beyondSleep = result.wall.count() - sleepSeconds;
         state.SetIterationTime(std::max(beyondSleep, 0.0));
@@ -67,6 +77,24 @@ void BM_LauncherRunSilentService(benchmark::State& state) {
     runLauncher<SilentService>(state);
 }
 
+void writeSparse(const fs::path& path, std::uintmax_t size) {
+    writeFile(path, "{}");
+    fs::resize_file(path, size);
+}
+
+// state.range(0): 0 for an XML Info.plist, 1 for a binary one.
+void BM_LauncherRunHostileFiles(benchmark::State& state) {
+    const std::string info = state.range(0) == 0
+                                 ? palvorin::test::nestedXmlInfoPlist("Deep", 200000)
+                                 : palvorin::test::nestedBinaryInfoPlist("Deep", 100000);
+    runLauncher<AnsweringService>(state, [&info](const Game& game) {
+        writeFile(game.bundle().infoPlist(), info);
+        for (const char* identity : {"installid.dat", "hwid.dat"})
+            writeSparse(game.supportFolder() / identity, std::uintmax_t{1} << 30);
+        writeSparse(game.bundle().descriptor(), std::uintmax_t{1} << 30);
+    });
+}
+
 BENCHMARK(BM_LauncherRunAnsweringService)
     ->UseManualTime()
     ->Iterations(10)
@@ -74,6 +102,13 @@ BENCHMARK(BM_LauncherRunAnsweringService)
 BENCHMARK(BM_LauncherRunSilentService)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LauncherRunHostileFiles)
+    ->ArgName("binary")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

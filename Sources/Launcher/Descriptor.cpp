@@ -11,7 +11,8 @@ std::optional<platform::JSONObject> readDescriptor(const platform::String& descr
     if (!descriptorPath) {
         return std::nullopt;
     }
-    const std::optional<std::string> bytes = platform::dataWithContentsOfFile(*descriptorPath);
+    const std::optional<std::string> bytes =
+        platform::dataWithContentsOfFile(*descriptorPath, descriptorByteLimit);
     if (!bytes) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -8,8 +9,13 @@
 
 namespace launcher {
 
+// The most bytes a game descriptor may hold; a larger one cannot be read.
+// Real ones hold a few hundred.
+inline constexpr std::size_t descriptorByteLimit = 4 * 1024 * 1024;
+
 // The game descriptor's JSON, or none when there is no descriptor or it
-// cannot be read or is not a JSON object or array.
+// cannot be read, holds more than descriptorByteLimit bytes or is not a JSON
+// object or array.
 std::optional<platform::JSONObject> readDescriptor(const platform::String& descriptorPath);
 
 // Whether `name` can name a file of the support folder: not empty, no "/" and

@@ -23,13 +23,13 @@ platform::String getInstallationId() {
     if (!platform::fileExists(path)) {
         return "UNDEFINED";
     }
-    return platform::stringWithContentsOfFile(path);
+    return platform::stringWithContentsOfFile(path, identityFileByteLimit);
 }
 
 platform::String getHardwareId() {
     const std::string path = supportFilePath("hwid.dat");
     if (platform::fileExists(path)) {
-        return platform::stringWithContentsOfFile(path);
+        return platform::stringWithContentsOfFile(path, identityFileByteLimit);
     }
     const platform::String uuid = platform::platformUUID();
     if (!uuid) {

@@ -1,7 +1,6 @@
 #include "Platform/Bundle.h"
 
 #include <cstdlib>
-#include <limits>
 #include <memory>
 
 #include <plist/plist.h>
@@ -10,6 +9,8 @@
 #include "Platform/FileManager.h"
 #include "Platform/FileReading.h"
 #include "Platform/Path.h"
+#include "Platform/PlistNesting.h"
+#include "Platform/SystemLog.h"
 
 namespace platform {
 namespace {
@@ -64,9 +65,19 @@ std::map<std::string, std::string> stringsOf(plist_t dictionary) {
     return strings;
 }
 
+bool nestsWithinLimit(const std::string& infoPlistPath, const std::string& bytes) {
+    const PlistNesting nesting = plistNesting(bytes, infoPlistDepthLimit);
+    if (nesting == PlistNesting::TooDeep) {
+        systemLog("Not read: \"{}\" nests deeper than {} levels", infoPlistPath,
+                  infoPlistDepthLimit);
+    }
+    return nesting == PlistNesting::Fits;
+}
+
 std::map<std::string, std::string> readInfoStrings(const std::string& infoPlistPath) {
-    const std::optional<std::string> bytes = dataWithContentsOfFile(infoPlistPath);
-    if (!bytes || bytes->empty() || bytes->size() > std::numeric_limits<uint32_t>::max()) {
+    const std::optional<std::string> bytes =
+        dataWithContentsOfFile(infoPlistPath, infoPlistByteLimit);
+    if (!bytes || bytes->empty() || !nestsWithinLimit(infoPlistPath, *bytes)) {
         return {};
     }
     plist_t root = nullptr;

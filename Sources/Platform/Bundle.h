@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
 #include "Platform/String.h"
 
 namespace platform {
+
+// Bounds of an Info.plist, far above any real one (a few KiB, nested a few
+// levels): a larger or deeper one counts as unreadable and gives no keys.
+inline constexpr std::size_t infoPlistByteLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t infoPlistDepthLimit = 128;
 
 // An application bundle laid out as on the Mac:
 //   NAME.app/Contents/MacOS/EXECUTABLE

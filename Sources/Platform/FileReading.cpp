@@ -1,10 +1,16 @@
 #include "Platform/FileReading.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Platform/SystemLog.h"
 
 namespace platform {
 namespace {
@@ -25,11 +31,14 @@ private:
     int _fd;
 };
 
-std::optional<std::string> readAll(int fd) {
+// Reads until the end or until more than `limit` bytes are in, whichever
+// comes first.
+std::optional<std::string> readUpToPast(int fd, std::size_t limit) {
     std::string content;
     char buffer[65536];
     for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
+        const std::size_t wanted = std::min(sizeof buffer - 1, limit - content.size()) + 1;
+        const ssize_t count = read(fd, buffer, wanted);
         if (count == 0) {
             return content;
         }
@@ -40,7 +49,36 @@ std::optional<std::string> readAll(int fd) {
             return std::nullopt;
         }
         content.append(buffer, static_cast<std::size_t>(count));
+        if (content.size() > limit) {
+            return content;
+        }
     }
+}
+
+// The bytes of a regular file, or none; `tooLarge` tells that it held more
+// than the limit.
+struct BoundedRead {
+    std::optional<std::string> content;
+    bool tooLarge = false;
+};
+
+BoundedRead readRegularFile(const std::string& path, std::size_t limit) {
+    // Non-blocking so that a FIFO in the way cannot stall the open.
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return {};
+    }
+    // The size is checked first so that a huge file costs nothing; the read
+    // stops past the limit too, for a file that grows meanwhile.
+    if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+        return {std::nullopt, true};
+    }
+    std::optional<std::string> content = readUpToPast(file.get(), limit);
+    if (content && content->size() > limit) {
+        return {std::nullopt, true};
+    }
+    return {std::move(content), false};
 }
 
 // Length of the sequence that `lead` begins, and the allowed range of the
@@ -102,17 +140,19 @@ bool isValidUtf8(const std::string& bytes) {
 }
 
 std::optional<std::string> dataWithContentsOfFile(const std::string& path) {
-    // Non-blocking so that a FIFO in the way cannot stall the open.
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return readAll(file.get());
+    return readRegularFile(path, std::numeric_limits<std::size_t>::max()).content;
 }
 
-String stringWithContentsOfFile(const std::string& path) {
-    std::optional<std::string> content = dataWithContentsOfFile(path);
+std::optional<std::string> dataWithContentsOfFile(const std::string& path, std::size_t limit) {
+    BoundedRead read = readRegularFile(path, limit);
+    if (read.tooLarge) {
+        systemLog("Not read: \"{}\" is larger than {} bytes", path, limit);
+    }
+    return std::move(read.content);
+}
+
+String stringWithContentsOfFile(const std::string& path, std::size_t limit) {
+    std::optional<std::string> content = dataWithContentsOfFile(path, limit);
     if (!content || !isValidUtf8(*content)) {
         return std::nullopt;
     }

@@ -12,7 +12,8 @@ namespace platform {
 class JSONObject {
 public:
     // The parsed bytes, or none when they are not a JSON text with an object
-    // or an array at the top.
+    // or an array at the top. The text may be UTF-8, UTF-16 or UTF-32, in
+    // either byte order, with or without a byte order mark.
     static std::optional<JSONObject> fromData(const std::string& bytes);
 
     JSONObject(const JSONObject& other);

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -160,6 +161,20 @@ TEST_F(IdentityFiles, HardwareIdIsTheFileTextEvenWhenEmpty) {
     EXPECT_EQ(launcher::getHardwareId(), "");
     write("hwid.dat", "HW-1\n");
     EXPECT_EQ(launcher::getHardwareId(), "HW-1\n");
+}
+
+// An identity file over 64 KiB is unreadable, as one that is not UTF-8:
+// the value is nil, not the fallback.
+TEST_F(IdentityFiles, FileOverTheLimitGivesNil) {
+    const std::size_t limit = launcher::identityFileByteLimit;
+    for (const std::size_t size : {limit, limit + 1, std::size_t{1} << 20}) {
+        const std::string text(size, 'i');
+        const String expected = size <= limit ? String(text) : std::nullopt;
+        write("installid.dat", text);
+        write("hwid.dat", text);
+        EXPECT_TRUE(launcher::getInstallationId() == expected) << size;
+        EXPECT_TRUE(launcher::getHardwareId() == expected) << size;
+    }
 }
 
 TEST_F(IdentityFiles, HardwareIdWithoutFileIsThePlatformUUIDWithoutDashes) {

@@ -24,6 +24,7 @@ add_executable(launcher_e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/E2eLogServiceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/E2eHostileSettingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/E2eSignalsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/E2eHostileFilesTest.cpp
 )
 target_link_libraries(launcher_e2e_tests PRIVATE palvorin_e2e_support palvorin_test_collector palvorin_test_support GTest::gtest_main)
 palvorin_sandboxed_gtest(launcher_e2e_tests TIMEOUT 120)

@@ -1,11 +1,16 @@
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include "DiagnosticCapture.h"
 #include "Platform/Bundle.h"
 #include "Platform/Path.h"
+#include "PlistFixtures.h"
 #include "TempFolder.h"
 
 namespace {
@@ -78,6 +83,87 @@ TEST(Bundle, MissingOrBrokenInfoPlistGivesNoValues) {
         const auto bundle = platform::Bundle::forExecutablePath(makeBundle(temp, info));
         EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleExecutable"), std::nullopt) << info;
     }
+}
+
+struct NestedCase {
+    std::string name;
+    std::string infoPlist;
+    bool read;
+    bool logged; // as nested too deeply
+
+    friend std::ostream& operator<<(std::ostream& out, const NestedCase& c) {
+        return out << c.name;
+    }
+};
+
+class NestedInfo : public testing::TestWithParam<NestedCase> {};
+
+// A list nested deeper than the limit gives no keys, however deep: libplist
+// never sees it. One at the limit is read.
+TEST_P(NestedInfo, GivesKeysOnlyWithinTheDepthLimit) {
+    TempFolder temp;
+    const std::string executable = makeBundle(temp, GetParam().infoPlist);
+    palvorin::test::DiagnosticCapture systemLog;
+
+    const auto bundle = platform::Bundle::forExecutablePath(executable);
+
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleExecutable"),
+              GetParam().read ? std::optional<std::string>("Game") : std::nullopt);
+    const std::string entry = "Not read: \"" + temp / "My Game.app/Contents/Info.plist" +
+                              "\" nests deeper than 128 levels\n";
+    EXPECT_EQ(systemLog.text().find(entry) != std::string::npos, GetParam().logged)
+        << systemLog.text();
+}
+
+using palvorin::test::nestedBinaryInfoPlist;
+using palvorin::test::nestedXmlInfoPlist;
+
+// Arrays that each hold the next one twice, below the dictionary.
+std::string sharedContainerInfoPlist() {
+    palvorin::test::BinaryPlist list;
+    list.dictionary({{1, 2}});
+    list.string("CFBundleExecutable");
+    for (std::size_t i = 0; i < 40; ++i)
+        list.array({list.nextObject() + 1, list.nextObject() + 1});
+    list.array({});
+    return list.bytes();
+}
+
+// Elements inside markup that holds none, past the depth limit.
+std::string hiddenElementsInfoPlist(const std::string& open, const std::string& close) {
+    std::string arrays;
+    for (int i = 0; i < 200000; ++i)
+        arrays += "<array>";
+    return nestedXmlInfoPlist("Game", 1).insert(0, open + arrays + close);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NestedInfo,
+    testing::Values(
+        NestedCase{"XmlAtTheLimit", nestedXmlInfoPlist("Game", 127), true, false},
+        NestedCase{"XmlOneLevelOver", nestedXmlInfoPlist("Game", 128), false, true},
+        NestedCase{"XmlVeryDeep", nestedXmlInfoPlist("Game", 200000), false, true},
+        NestedCase{"BinaryAtTheLimit", nestedBinaryInfoPlist("Game", 127), true, false},
+        NestedCase{"BinaryOneLevelOver", nestedBinaryInfoPlist("Game", 128), false, true},
+        NestedCase{"BinaryVeryDeep", nestedBinaryInfoPlist("Game", 100000), false, true},
+        NestedCase{"BinarySharedContainers", sharedContainerInfoPlist(), false, false},
+        NestedCase{"XmlComment", hiddenElementsInfoPlist("<!--", "-->"), true, false},
+        NestedCase{"XmlProcessingInstruction", hiddenElementsInfoPlist("<?x ", "?>"), true, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Bundle, InfoPlistOverTheSizeLimitGivesNoValues) {
+    TempFolder temp;
+    const std::string executable = makeBundle(temp, xmlInfo);
+    const std::string info = temp / "My Game.app/Contents/Info.plist";
+    std::filesystem::resize_file(info, platform::infoPlistByteLimit + 1);
+    palvorin::test::DiagnosticCapture systemLog;
+
+    const auto bundle = platform::Bundle::forExecutablePath(executable);
+
+    EXPECT_EQ(bundle.objectForInfoDictionaryKey("CFBundleExecutable"), std::nullopt);
+    EXPECT_NE(systemLog.text().find("Not read: \"" + info + "\" is larger than 4194304 bytes"),
+              std::string::npos)
+        << systemLog.text();
 }
 
 TEST(Bundle, FindsResourcesThatExist) {

@@ -10,6 +10,7 @@ add_executable(platform_test
   ${CMAKE_CURRENT_LIST_DIR}/JsonTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlatformUUIDTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlistNestingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SignalsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskTest.cpp)
 target_link_libraries(platform_test PRIVATE palvorin_platform palvorin_test_support PkgConfig::PLIST GTest::gtest_main)
