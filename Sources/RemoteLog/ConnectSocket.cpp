@@ -69,9 +69,10 @@ addrinfo hintsFor(bool udp, bool ipv6, int flags) {
     return hints;
 }
 
-// Resolves host within CONNECT_TIMEOUT_SECONDS; nullptr when that fails.
-// A numeric address is taken at once, without a thread.
-std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6) {
+// Resolves host within limit; nullptr when that fails. A numeric address is
+// taken at once, without a thread.
+std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6,
+                                std::chrono::milliseconds limit) {
     auto lookup = std::make_shared<Lookup>();
     const std::string service = std::to_string(port);
     const addrinfo numeric = hintsFor(udp, ipv6, AI_NUMERICSERV | AI_NUMERICHOST);
@@ -94,8 +95,7 @@ std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool u
         return nullptr; // no thread to be had: as a failed lookup
     }
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_for(lock, std::chrono::seconds(CONNECT_TIMEOUT_SECONDS),
-                                   [&] { return lookup->done; }) ||
+    if (!lookup->finished.wait_for(lock, limit, [&] { return lookup->done; }) ||
         lookup->result == nullptr)
         return nullptr;
     return lookup;
@@ -110,8 +110,8 @@ void setBlocking(int fd) {
 }
 
 // Waits for the connection's outcome; a signal does not restart the limit.
-Outcome awaitConnect(int fd) {
-    const auto deadline = io::Clock::now() + std::chrono::seconds(CONNECT_TIMEOUT_SECONDS);
+Outcome awaitConnect(int fd, std::chrono::milliseconds limit) {
+    const auto deadline = io::Clock::now() + limit;
     if (!io::await(fd, POLLOUT, deadline))
         return errno == ETIMEDOUT ? Outcome::timed_out : Outcome::failed;
     int error = 0;
@@ -127,12 +127,13 @@ Outcome awaitConnect(int fd) {
 
 // One non-blocking connect to address and the wait for it; the descriptor
 // is back in blocking mode when the connection is made.
-Outcome connect_with_timeout(socket_holder& holder, const addrinfo& address) {
+Outcome connect_with_timeout(socket_holder& holder, const addrinfo& address,
+                             std::chrono::milliseconds limit) {
     const int fd = holder.get();
     ::fcntl(fd, F_SETFL, O_NONBLOCK);
     if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS)
         return Outcome::failed;
-    const Outcome outcome = awaitConnect(fd);
+    const Outcome outcome = awaitConnect(fd, limit);
     if (outcome == Outcome::connected)
         setBlocking(fd);
     return outcome;
@@ -141,8 +142,8 @@ Outcome connect_with_timeout(socket_holder& holder, const addrinfo& address) {
 } // namespace
 
 SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                          SocketState& state) {
-    const auto lookup = resolve(host, port, udp, ipv6);
+                          SocketState& state, const ConnectLimits& limits) {
+    const auto lookup = resolve(host, port, udp, ipv6, limits.lookup);
     if (!lookup)
         return INVALID_SOCKET_VALUE;
     socket_holder holder;
@@ -153,7 +154,7 @@ SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bo
                               address->ai_protocol));
         if (holder.get() < 0)
             continue;
-        const Outcome outcome = connect_with_timeout(holder, *address);
+        const Outcome outcome = connect_with_timeout(holder, *address, limits.wait);
         if (outcome == Outcome::connected) {
             state = ok;
             return holder.detach();

@@ -12,6 +12,7 @@
 
 #include "RemoteLog/FlusherThread.h"
 #include "RemoteLog/IFlusherThreadClient.h"
+#include "RemoteLog/SendLimits.h"
 
 namespace log4cplus {
 
@@ -71,6 +72,7 @@ private:
     tstring token;
     tstring currentHost;
     bool ipv6 = false;
+    SendLimits limits;
     std::deque<std::string> messages;
     helpers::SharedObjectPtr<helpers::FlusherThread> flusher;
 };

@@ -23,12 +23,6 @@ namespace log4cplus {
 
 namespace {
 
-// The whole exchange runs under the appender's lock, and the final one
-// holds up the process's exit: both waits are bounded. The send limit
-// leaves room for a full 4.6 MB batch on a slow uplink.
-constexpr auto SEND_TIMEOUT = std::chrono::seconds(15);
-constexpr auto ANSWER_TIMEOUT = std::chrono::seconds(10);
-
 void report(const tstring& message) {
     helpers::getLogLog().error(message, false);
 }
@@ -81,8 +75,8 @@ void LogglyAppender::openSocket() {
         return;
     helpers::SocketState state = helpers::not_opened;
     int error = 0;
-    const helpers::SOCKET_TYPE fd =
-        helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false, ipv6, state);
+    const helpers::SOCKET_TYPE fd = helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false,
+                                                                  ipv6, state, limits.connect);
     if (fd == helpers::INVALID_SOCKET_VALUE) {
         error = errno;
     } else {
@@ -99,12 +93,12 @@ bool LogglyAppender::flush(const std::string& head, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         pieces[i + 1] = pieceOf(messages[i]);
     const helpers::SOCKET_TYPE fd = io::descriptorOf(socket);
-    if (!io::writeAll(fd, std::span(pieces.data(), count + 1), io::Clock::now() + SEND_TIMEOUT)) {
+    if (!io::writeAll(fd, std::span(pieces.data(), count + 1), io::Clock::now() + limits.send)) {
         socket.close();
         report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"));
         return false;
     }
-    const auto answer = http::readAnswer(fd, io::Clock::now() + ANSWER_TIMEOUT);
+    const auto answer = http::readAnswer(fd, io::Clock::now() + limits.answer);
     if (!answer) {
         socket.close();
         report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Get response failed"));

@@ -22,6 +22,10 @@ struct LogglyAppenderTestPeer {
             new helpers::FlusherThread(appender, 3600 * 1000));
         appender.flusher->start();
     }
+    static void setLimits(LogglyAppender& appender, const SendLimits& limits) {
+        thread::MutexGuard guard(appender.access_mutex);
+        appender.limits = limits;
+    }
     static void queue(LogglyAppender& appender, const std::vector<std::string>& lines) {
         thread::MutexGuard guard(appender.access_mutex);
         appender.messages.insert(appender.messages.end(), lines.begin(), lines.end());
