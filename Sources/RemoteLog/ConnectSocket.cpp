@@ -69,10 +69,10 @@ addrinfo hintsFor(bool udp, bool ipv6, int flags) {
     return hints;
 }
 
-// Resolves host within limit; nullptr when that fails. A numeric address is
+// Resolves host by deadline; nullptr when that fails. A numeric address is
 // taken at once, without a thread.
 std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                                std::chrono::milliseconds limit) {
+                                io::Clock::time_point deadline) {
     auto lookup = std::make_shared<Lookup>();
     const std::string service = std::to_string(port);
     const addrinfo numeric = hintsFor(udp, ipv6, AI_NUMERICSERV | AI_NUMERICHOST);
@@ -95,7 +95,7 @@ std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool u
         return nullptr; // no thread to be had: as a failed lookup
     }
     std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_for(lock, limit, [&] { return lookup->done; }) ||
+    if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; }) ||
         lookup->result == nullptr)
         return nullptr;
     return lookup;
@@ -110,8 +110,7 @@ void setBlocking(int fd) {
 }
 
 // Waits for the connection's outcome; a signal does not restart the limit.
-Outcome awaitConnect(int fd, std::chrono::milliseconds limit) {
-    const auto deadline = io::Clock::now() + limit;
+Outcome awaitConnect(int fd, io::Clock::time_point deadline) {
     if (!io::await(fd, POLLOUT, deadline))
         return errno == ETIMEDOUT ? Outcome::timed_out : Outcome::failed;
     int error = 0;
@@ -128,12 +127,12 @@ Outcome awaitConnect(int fd, std::chrono::milliseconds limit) {
 // One non-blocking connect to address and the wait for it; the descriptor
 // is back in blocking mode when the connection is made.
 Outcome connect_with_timeout(socket_holder& holder, const addrinfo& address,
-                             std::chrono::milliseconds limit) {
+                             io::Clock::time_point deadline) {
     const int fd = holder.get();
     ::fcntl(fd, F_SETFL, O_NONBLOCK);
     if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS)
         return Outcome::failed;
-    const Outcome outcome = awaitConnect(fd, limit);
+    const Outcome outcome = awaitConnect(fd, deadline);
     if (outcome == Outcome::connected)
         setBlocking(fd);
     return outcome;
@@ -142,8 +141,9 @@ Outcome connect_with_timeout(socket_holder& holder, const addrinfo& address,
 } // namespace
 
 SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                          SocketState& state, const ConnectLimits& limits) {
-    const auto lookup = resolve(host, port, udp, ipv6, limits.lookup);
+                          SocketState& state, const ConnectLimits& limits,
+                          io::Clock::time_point end) {
+    const auto lookup = resolve(host, port, udp, ipv6, io::deadlineWithin(limits.lookup, end));
     if (!lookup)
         return INVALID_SOCKET_VALUE;
     socket_holder holder;
@@ -154,7 +154,8 @@ SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bo
                               address->ai_protocol));
         if (holder.get() < 0)
             continue;
-        const Outcome outcome = connect_with_timeout(holder, *address, limits.wait);
+        const Outcome outcome =
+            connect_with_timeout(holder, *address, io::deadlineWithin(limits.wait, end));
         if (outcome == Outcome::connected) {
             state = ok;
             return holder.detach();

@@ -5,6 +5,8 @@
 #include <log4cplus/helpers/socket.h>
 #include <log4cplus/tstring.h>
 
+#include "RemoteLog/SocketIo.h"
+
 // The appender's client connect with time limits. log4cplus exports a
 // connectSocket of its own that its sockets call through the dynamic linker,
 // so ours lives in a namespace of its own and never replaces the library's.
@@ -27,9 +29,10 @@ struct ConnectLimits {
  *
  * The addresses are tried in order. An address whose connect fails moves the
  * walk on; one that is still not connected after limits.wait ends it as a
- * failure, so a call waits that long at most once.
+ * failure, so a call waits that long at most once. No wait goes past end.
  */
 SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                          SocketState& state, const ConnectLimits& limits);
+                          SocketState& state, const ConnectLimits& limits,
+                          io::Clock::time_point end);
 
 } // namespace log4cplus::helpers::timed

@@ -23,8 +23,16 @@ namespace log4cplus {
 
 namespace {
 
+constexpr const tchar* OUT_OF_TIME =
+    LOG4CPLUS_TEXT("LogglyAppender::flush()- Send cycle out of time, lines kept for the next send");
+
 void report(const tstring& message) {
     helpers::getLogLog().error(message, false);
+}
+
+// A step that fails once the cycle's time is up was cut by the cycle's end.
+void reportFailure(const tstring& message, io::Clock::time_point end) {
+    report(io::Clock::now() >= end ? OUT_OF_TIME : message);
 }
 
 // Whether the batch is done with: delivered, or refused for good (a retry
@@ -50,33 +58,43 @@ iovec pieceOf(const std::string& text) {
 } // namespace
 
 void LogglyAppender::sendMessages() {
+    const io::Clock::time_point end = io::Clock::now() + limits.cycle;
     std::string head;
     while (!messages.empty()) {
-        // A service that closed the connection after its answer gets a new
-        // one for the next batch.
-        openSocket();
-        if (!socket.isOpen()) {
-            report(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"));
-            return;
-        }
-        // The head goes out first and the lines straight from the queue,
-        // so the batch is never copied into a request of its own.
         const BatchExtent batch = nextBatch(messages);
-        buildRequestHead(head, batch.bytes, logServer, token);
-        if (!flush(head, batch.count))
+        if (!postBatch(head, batch, end))
             break;
         popMessages(messages, batch.count);
     }
     socket.close();
 }
 
-void LogglyAppender::openSocket() {
+bool LogglyAppender::postBatch(std::string& head, const BatchExtent& batch,
+                               io::Clock::time_point end) {
+    if (io::Clock::now() >= end) {
+        report(OUT_OF_TIME);
+        return false;
+    }
+    // A service that closed the connection after its answer gets a new one
+    // for the next batch.
+    openSocket(end);
+    if (!socket.isOpen()) {
+        reportFailure(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"), end);
+        return false;
+    }
+    // The head goes out first and the lines straight from the queue, so the
+    // batch is never copied into a request of its own.
+    buildRequestHead(head, batch.bytes, logServer, token);
+    return flush(head, batch.count, end);
+}
+
+void LogglyAppender::openSocket(io::Clock::time_point end) {
     if (socket.isOpen())
         return;
     helpers::SocketState state = helpers::not_opened;
     int error = 0;
     const helpers::SOCKET_TYPE fd = helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false,
-                                                                  ipv6, state, limits.connect);
+                                                                  ipv6, state, limits.connect, end);
     if (fd == helpers::INVALID_SOCKET_VALUE) {
         error = errno;
     } else {
@@ -87,21 +105,22 @@ void LogglyAppender::openSocket() {
     socket = helpers::Socket(fd, state, error);
 }
 
-bool LogglyAppender::flush(const std::string& head, std::size_t count) {
+bool LogglyAppender::flush(const std::string& head, std::size_t count, io::Clock::time_point end) {
     std::array<iovec, MAX_BATCH_MESSAGES + 1> pieces;
     pieces[0] = pieceOf(head);
     for (std::size_t i = 0; i < count; ++i)
         pieces[i + 1] = pieceOf(messages[i]);
     const helpers::SOCKET_TYPE fd = io::descriptorOf(socket);
-    if (!io::writeAll(fd, std::span(pieces.data(), count + 1), io::Clock::now() + limits.send)) {
+    if (!io::writeAll(fd, std::span(pieces.data(), count + 1),
+                      io::deadlineWithin(limits.send, end))) {
         socket.close();
-        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"));
+        reportFailure(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"), end);
         return false;
     }
-    const auto answer = http::readAnswer(fd, io::Clock::now() + limits.answer);
+    const auto answer = http::readAnswer(fd, io::deadlineWithin(limits.answer, end));
     if (!answer) {
         socket.close();
-        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Get response failed"));
+        reportFailure(LOG4CPLUS_TEXT("LogglyAppender::flush()- Get response failed"), end);
         return false;
     }
     if (!answer->keepAlive)

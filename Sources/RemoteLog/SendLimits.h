@@ -6,10 +6,13 @@
 
 namespace log4cplus {
 
-// How long the waits of one send cycle may take. The whole exchange runs
-// under the appender's lock, and the final one holds up the process's exit:
-// every wait is bounded.
+// How long one send cycle and each of its waits may take. The whole exchange
+// runs under the appender's lock, and the final one holds up the process's
+// exit: every wait ends at its own limit or at the cycle's end, whichever
+// comes first.
 struct SendLimits {
+    // The whole cycle, however many batches it sends.
+    std::chrono::milliseconds cycle = std::chrono::seconds(30);
     // The name lookup, and the connect to each address.
     helpers::timed::ConnectLimits connect;
     // Sending one request: room for a full 4.6 MB batch on a slow uplink.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <span>
@@ -13,6 +14,11 @@
 namespace log4cplus::io {
 
 using Clock = std::chrono::steady_clock;
+
+// The deadline of a wait that lasts at most limit from now and ends by end.
+inline Clock::time_point deadlineWithin(std::chrono::milliseconds limit, Clock::time_point end) {
+    return std::min(Clock::now() + limit, end);
+}
 
 // Waits until fd is ready for events, restarting after signals with the
 // time that is left; false on an error, or with errno ETIMEDOUT when the

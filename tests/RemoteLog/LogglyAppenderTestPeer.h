@@ -48,7 +48,7 @@ struct LogglyAppenderTestPeer {
     }
     static helpers::SOCKET_TYPE open(LogglyAppender& appender) {
         thread::MutexGuard guard(appender.access_mutex);
-        appender.openSocket();
+        appender.openSocket(io::Clock::now() + appender.limits.cycle);
         return appender.socket.isOpen() ? io::descriptorOf(appender.socket)
                                         : helpers::INVALID_SOCKET_VALUE;
     }

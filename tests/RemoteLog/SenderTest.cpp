@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,6 +45,8 @@ const std::string kHost = "127.0.0.1";
 const std::string kCannotConnect = "LogglyAppender::append()- Cannot connect to server";
 const std::string kWriteFailed = "LogglyAppender::flush()- Write request failed";
 const std::string kNoResponse = "LogglyAppender::flush()- Get response failed";
+const std::string kOutOfTime =
+    "LogglyAppender::flush()- Send cycle out of time, lines kept for the next send";
 
 // Numbered lines, so a body shows which lines it holds.
 std::vector<std::string> shortLines(std::size_t count) {
@@ -104,6 +107,12 @@ protected:
     }
 
     std::deque<std::string> queued() { return LogglyAppenderTestPeer::messages(*appender); }
+
+    void setCycleLimit(std::chrono::milliseconds limit) {
+        log4cplus::SendLimits limits;
+        limits.cycle = limit;
+        LogglyAppenderTestPeer::setLimits(*appender, limits);
+    }
 
     log4cplus::helpers::SharedObjectPtr<LogglyAppender> appender;
 };
@@ -428,19 +437,9 @@ TEST_F(Sender, AnswerThatNeverComesIsCutByItsLimit) {
     EXPECT_EQ(queued(), tail(lines, 0));
 }
 
-// A service that takes the connection but never reads from it: the kernel
-// accepts it, and a tiny receive window stops the request part-way.
+// A service that takes the connection but never reads from it.
 TEST_F(Sender, WriteThatCannotFinishIsCutByItsLimit) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int reuse = 1, window = 4096;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(80);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    palvorin::test::StalledListener listener;
     makeAppender();
     const std::vector<std::string> lines(6, lineOf(MAX_MESSAGE_SIZE, 'w'));
     const auto start = Clock::now();
@@ -451,8 +450,87 @@ TEST_F(Sender, WriteThatCannotFinishIsCutByItsLimit) {
     EXPECT_LT(Clock::now() - start, 30s);
     EXPECT_EQ(occurrences(errors, kWriteFailed), 1u) << errors;
     EXPECT_EQ(queued().size(), 6u);
-    ::close(listener);
 }
+
+TEST_F(Sender, CycleOfManyBatchesEndsAtItsDeadlineWithTheRestQueued) {
+    // Each answer comes well within its own limit, but 50 of them would take
+    // 15 s: the cycle's end stops the posting.
+    Collector collector;
+    collector.setDefault(Response::ok().after(300ms));
+    makeAppender();
+    setCycleLimit(1s);
+    const auto lines = shortLines(1000);
+    const auto start = Clock::now();
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, kOutOfTime), 1u) << errors;
+    // Each answered batch took 300 ms of the cycle's second, and the one
+    // whose answer was cut stays queued with the rest.
+    const std::size_t kept = queued().size();
+    EXPECT_GE(kept, 1000u - 3 * 20);
+    EXPECT_EQ(kept % 20, 0u);
+    EXPECT_EQ(queued(), tail(lines, 1000 - kept));
+    EXPECT_FALSE(collector.waitForRequests(5, 500ms));
+}
+
+// Holds what makes one step of the cycle wait.
+using Arrangement = std::shared_ptr<void>;
+
+struct MuteNameLookups {
+    palvorin::test::MuteNameServer server;
+    palvorin::test::FileOverlay resolver{"/etc/resolv.conf",
+                                         "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"};
+};
+
+struct WaitCase {
+    const char* name;
+    const char* host;
+    Arrangement (*arrange)();
+    std::size_t lineSize;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EveryWait : public Sender, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(EveryWait, EndsByTheCycleDeadline) {
+    const Arrangement arrangement = GetParam().arrange();
+    makeAppender(GetParam().host);
+    setCycleLimit(300ms); // each step's own limit is 3 s or more
+    const std::vector<std::string> lines(6, lineOf(GetParam().lineSize, 'd'));
+    const auto start = Clock::now();
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, kOutOfTime), 1u) << errors;
+    EXPECT_EQ(queued(), tail(lines, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EveryWait,
+    testing::Values(
+        WaitCase{"NameLookup", "slow.collector.test",
+                 [] { return Arrangement(std::make_shared<MuteNameLookups>()); }, 100},
+        WaitCase{"Connect", "127.0.0.1",
+                 [] { return Arrangement(std::make_shared<palvorin::test::SilentHost>()); }, 100},
+        WaitCase{"Write", "127.0.0.1",
+                 [] { return Arrangement(std::make_shared<palvorin::test::StalledListener>()); },
+                 MAX_MESSAGE_SIZE},
+        WaitCase{"Answer", "127.0.0.1",
+                 [] {
+                     auto collector = std::make_shared<Collector>();
+                     collector->setDefault(Response::silent());
+                     return Arrangement(collector);
+                 },
+                 100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sender, CloseMakesTheFinalSend) {
     Collector collector;
