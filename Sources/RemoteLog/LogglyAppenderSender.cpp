@@ -75,8 +75,6 @@ bool LogglyAppender::postBatch(std::string& head, const BatchExtent& batch,
         report(OUT_OF_TIME);
         return false;
     }
-    // A service that closed the connection after its answer gets a new one
-    // for the next batch.
     openSocket(end);
     if (!socket.isOpen()) {
         reportFailure(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"), end);
@@ -89,8 +87,11 @@ bool LogglyAppender::postBatch(std::string& head, const BatchExtent& batch,
 }
 
 void LogglyAppender::openSocket(io::Clock::time_point end) {
-    if (socket.isOpen())
+    // A service may end a kept-alive connection after its answer without
+    // saying so: the next batch then goes on a new one.
+    if (socket.isOpen() && io::idle(io::descriptorOf(socket)))
         return;
+    socket.close();
     helpers::SocketState state = helpers::not_opened;
     int error = 0;
     const helpers::SOCKET_TYPE fd = helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false,

@@ -33,6 +33,10 @@ helpers::SOCKET_TYPE descriptorOf(const helpers::Socket& socket);
 // pieces are used up as they go out.
 bool writeAll(helpers::SOCKET_TYPE fd, std::span<iovec> pieces, Clock::time_point deadline);
 
+// Whether the connection can carry another request: nothing waits to be
+// read, and the peer has neither ended its stream nor reset it. Never waits.
+bool idle(helpers::SOCKET_TYPE fd);
+
 // Reads what has arrived, waiting for something until deadline: the byte
 // count, 0 at end of stream, -1 on an error or when time runs out.
 long readSome(helpers::SOCKET_TYPE fd, char* buffer, std::size_t size, Clock::time_point deadline);

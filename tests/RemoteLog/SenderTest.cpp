@@ -372,7 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
             Response::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
                 .thenClose()},
         ClosingCase{"Http10",
-                    Response::raw("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n").thenClose()}),
+                    Response::raw("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n").thenClose()},
+        // A whole keep-alive answer, then the end of the stream.
+        ClosingCase{"WithoutSayingSo", Response::ok().thenClose()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sender, FailedBatchIsPostedFirstByTheNextCycle) {
@@ -410,8 +412,11 @@ TEST_F(Sender, ResetWhileWritingFailsTheWriteAndTheProcessGoesOn) {
 }
 
 TEST_F(Sender, ResetAfterAnAnswerNeverRaisesSigpipe) {
+    // The reset comes once the second request is on its way: one found
+    // before the write sends the batch on a new connection instead.
     Collector collector;
-    collector.enqueue(Response::ok().thenReset());
+    collector.enqueue(Response::ok());
+    collector.enqueue(Response::resetWithoutAnswer().onFirstBytes());
     makeAppender();
     const auto lines = shortLines(45);
 

@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -234,6 +235,11 @@ bool sendResponse(int fd, int stop, const Response& response) {
     const std::size_t piece = response.pieceSize == 0 ? rest.size() : response.pieceSize;
     while (!rest.empty()) {
         const auto part = rest.substr(0, piece);
+        // The last bytes and the close leave in one segment, so a client
+        // that has read the answer finds the end of the stream with it.
+        const int on = 1;
+        if (part.size() == rest.size() && response.then == Response::Then::Close)
+            ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
         if (!sendAll(fd, stop, part))
             return false;
         rest.remove_prefix(part.size());

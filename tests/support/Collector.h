@@ -53,7 +53,7 @@ struct Response {
     // What happens to the connection after the bytes are sent.
     enum class Then {
         Keep,  // keep reading requests
-        Close, // close (FIN)
+        Close, // close (FIN), in the segment of the last bytes
         Reset, // close with SO_LINGER 0 (RST)
         Hang,  // read nothing more and never answer again
     };
