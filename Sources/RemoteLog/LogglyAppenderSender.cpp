@@ -51,6 +51,19 @@ bool batchDoneWith(unsigned status) {
     return true;
 }
 
+// Closes the cycle's connection however the cycle ends, an exception
+// included, so the next cycle never finds it open.
+class ClosedAtEnd {
+public:
+    explicit ClosedAtEnd(helpers::Socket& socket) : socket(socket) {}
+    ~ClosedAtEnd() { socket.close(); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+private:
+    helpers::Socket& socket;
+};
+
 iovec pieceOf(const std::string& text) {
     return {const_cast<char*>(text.data()), text.size()};
 }
@@ -59,14 +72,14 @@ iovec pieceOf(const std::string& text) {
 
 void LogglyAppender::sendMessages() {
     const io::Clock::time_point end = io::Clock::now() + limits.cycle;
+    const ClosedAtEnd closing(socket);
     std::string head;
     while (!messages.empty()) {
         const BatchExtent batch = nextBatch(messages);
         if (!postBatch(head, batch, end))
-            break;
+            return;
         popMessages(messages, batch.count);
     }
-    socket.close();
 }
 
 bool LogglyAppender::postBatch(std::string& head, const BatchExtent& batch,

@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,6 +29,35 @@
 #include "RemoteLog/LogglyAppender.h"
 #include "RemoteLog/SocketIo.h"
 #include "SenderSupport.h"
+
+namespace {
+
+// While set (not 0), allocations of at least this many bytes on the thread
+// fail, as when memory runs out in the middle of a send cycle.
+thread_local std::size_t failingAllocationSize = 0;
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (failingAllocationSize != 0 && size >= failingAllocationSize)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+// The pair of the operator new above: GCC cannot tell that it allocates
+// with malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -536,6 +567,23 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  100}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sender, ExceptionInACycleClosesItsConnectionAndKeepsTheLines) {
+    // The request's head holds the token, so building it is what fails.
+    Collector collector;
+    const std::string token(8 * 1024 * 1024, 't');
+    makeAppender(kHost, token);
+    const auto lines = shortLines(3);
+    LogglyAppenderTestPeer::queue(*appender, lines);
+
+    failingAllocationSize = token.size();
+    EXPECT_THROW(LogglyAppenderTestPeer::send(*appender), std::bad_alloc);
+    failingAllocationSize = 0;
+
+    ASSERT_TRUE(collector.waitForConnections(1, 5s));
+    EXPECT_TRUE(collector.waitForClientCloses(1, 5s));
+    EXPECT_EQ(queued(), tail(lines, 0));
+}
 
 TEST_F(Sender, CloseMakesTheFinalSend) {
     Collector collector;
