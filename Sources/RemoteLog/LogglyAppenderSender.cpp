@@ -84,6 +84,13 @@ void LogglyAppender::sendMessages() {
 
 bool LogglyAppender::postBatch(std::string& head, const BatchExtent& batch,
                                io::Clock::time_point end) {
+    // Only a line longer than a batch, which no append queues, makes an
+    // empty one: it could never go, and posting nothing would never end.
+    if (batch.count == 0) {
+        report(LOG4CPLUS_TEXT(
+            "LogglyAppender::flush()- Oldest line does not fit a batch, send stopped"));
+        return false;
+    }
     if (io::Clock::now() >= end) {
         report(OUT_OF_TIME);
         return false;

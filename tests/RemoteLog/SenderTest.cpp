@@ -226,6 +226,21 @@ TEST_F(Sender, LineThatDoesNotFitStartsTheNextRequest) {
     EXPECT_TRUE(queued().empty());
 }
 
+TEST_F(Sender, LineLargerThanABatchEndsTheCycleBeforeAnyRequest) {
+    Collector collector;
+    makeAppender();
+    std::vector<std::string> lines = {lineOf(log4cplus::MAX_BATCH_SIZE + 1, 'z')};
+    lines.push_back(shortLines(1)[0]);
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_EQ(occurrences(errors, "LogglyAppender::flush()- Oldest line does not fit a batch"), 1u)
+        << errors;
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(queued(), tail(lines, 0));
+    EXPECT_FALSE(collector.waitForConnections(1, 200ms));
+}
+
 TEST_F(Sender, OpenedSocketIsBlockingCloexecWithNoDelay) {
     Collector collector;
     makeAppender();
