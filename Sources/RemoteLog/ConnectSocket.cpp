@@ -1,13 +1,6 @@
 #include "RemoteLog/ConnectSocket.h"
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -46,60 +39,6 @@ public:
 private:
     int fd = -1;
 };
-
-// One lookup on a thread of its own, so that the caller can stop waiting.
-// The thread keeps the lookup alive until the resolver returns.
-struct Lookup {
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    addrinfo* result = nullptr;
-    ~Lookup() {
-        if (result != nullptr)
-            ::freeaddrinfo(result);
-    }
-};
-
-addrinfo hintsFor(bool udp, bool ipv6, int flags) {
-    addrinfo hints{};
-    hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
-    hints.ai_socktype = udp ? SOCK_DGRAM : SOCK_STREAM;
-    hints.ai_protocol = udp ? IPPROTO_UDP : IPPROTO_TCP;
-    hints.ai_flags = flags;
-    return hints;
-}
-
-// Resolves host by deadline; nullptr when that fails. A numeric address is
-// taken at once, without a thread.
-std::shared_ptr<Lookup> resolve(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                                io::Clock::time_point deadline) {
-    auto lookup = std::make_shared<Lookup>();
-    const std::string service = std::to_string(port);
-    const addrinfo numeric = hintsFor(udp, ipv6, AI_NUMERICSERV | AI_NUMERICHOST);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &numeric, &lookup->result) == 0)
-        return lookup;
-    lookup->result = nullptr;
-
-    const addrinfo hints = hintsFor(udp, ipv6, AI_NUMERICSERV);
-    try {
-        std::thread([lookup, host, service, hints] {
-            addrinfo* result = nullptr;
-            if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0)
-                result = nullptr;
-            std::lock_guard lock(lookup->mutex);
-            lookup->result = result;
-            lookup->done = true;
-            lookup->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return nullptr; // no thread to be had: as a failed lookup
-    }
-    std::unique_lock lock(lookup->mutex);
-    if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; }) ||
-        lookup->result == nullptr)
-        return nullptr;
-    return lookup;
-}
 
 enum class Outcome { connected, failed, timed_out };
 
@@ -141,13 +80,13 @@ Outcome connect_with_timeout(socket_holder& holder, const addrinfo& address,
 } // namespace
 
 SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                          SocketState& state, const ConnectLimits& limits,
+                          SocketState& state, NameLookup& names, const ConnectLimits& limits,
                           io::Clock::time_point end) {
-    const auto lookup = resolve(host, port, udp, ipv6, io::deadlineWithin(limits.lookup, end));
-    if (!lookup)
-        return INVALID_SOCKET_VALUE;
+    const auto addresses =
+        names.resolve(host, port, udp, ipv6, io::deadlineWithin(limits.lookup, end));
     socket_holder holder;
-    for (const addrinfo* address = lookup->result; address != nullptr; address = address->ai_next) {
+    for (const addrinfo* address = addresses.get(); address != nullptr;
+         address = address->ai_next) {
         // Close-on-exec from the start, so a child started meanwhile on
         // another thread never inherits the connection.
         holder.reset(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC,

@@ -5,6 +5,7 @@
 #include <log4cplus/helpers/socket.h>
 #include <log4cplus/tstring.h>
 
+#include "RemoteLog/NameLookup.h"
 #include "RemoteLog/SocketIo.h"
 
 // The appender's client connect with time limits. log4cplus exports a
@@ -24,15 +25,16 @@ struct ConnectLimits {
 
 /**
  * Connects to host:port and returns a blocking, close-on-exec descriptor,
- * setting state to ok; INVALID_SOCKET_VALUE (state unchanged) when the name
- * does not resolve within limits.lookup or no address takes the connection.
+ * setting state to ok; INVALID_SOCKET_VALUE (state unchanged) when names
+ * does not resolve the host within limits.lookup (or is still busy with an
+ * earlier lookup) or no address takes the connection.
  *
  * The addresses are tried in order. An address whose connect fails moves the
  * walk on; one that is still not connected after limits.wait ends it as a
  * failure, so a call waits that long at most once. No wait goes past end.
  */
 SOCKET_TYPE connectSocket(const tstring& host, unsigned short port, bool udp, bool ipv6,
-                          SocketState& state, const ConnectLimits& limits,
+                          SocketState& state, NameLookup& names, const ConnectLimits& limits,
                           io::Clock::time_point end);
 
 } // namespace log4cplus::helpers::timed

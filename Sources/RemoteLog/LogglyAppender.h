@@ -81,6 +81,8 @@ private:
     tstring currentHost;
     bool ipv6 = false;
     SendLimits limits;
+    // At most one name lookup at a time, however many cycles wait for one.
+    helpers::timed::NameLookup lookups;
     std::deque<std::string> messages;
     helpers::SharedObjectPtr<helpers::FlusherThread> flusher;
 };

@@ -114,8 +114,8 @@ void LogglyAppender::openSocket(io::Clock::time_point end) {
     socket.close();
     helpers::SocketState state = helpers::not_opened;
     int error = 0;
-    const helpers::SOCKET_TYPE fd = helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false,
-                                                                  ipv6, state, limits.connect, end);
+    const helpers::SOCKET_TYPE fd = helpers::timed::connectSocket(
+        logServer, LOG_SERVER_PORT, false, ipv6, state, lookups, limits.connect, end);
     if (fd == helpers::INVALID_SOCKET_VALUE) {
         error = errno;
     } else {

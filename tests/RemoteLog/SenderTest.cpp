@@ -102,6 +102,13 @@ std::deque<std::string> tail(const std::vector<std::string>& lines, std::size_t 
     return {lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()};
 }
 
+// Name lookups that wait 30 s for a server that never answers.
+struct MuteNameLookups {
+    palvorin::test::MuteNameServer server;
+    palvorin::test::FileOverlay resolver{"/etc/resolv.conf",
+                                         "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"};
+};
+
 class Sender : public testing::Test {
 protected:
     void SetUp() override {
@@ -296,6 +303,26 @@ INSTANTIATE_TEST_SUITE_P(
                     // One wait of three seconds for the connect, then the report.
                     UnreachableCase{"Silent", "127.0.0.1", true, 2900ms, 5s}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sender, LookupThatHangsIsNotJoinedByAnother) {
+    MuteNameLookups names;
+    makeAppender("slow.collector.test");
+    log4cplus::SendLimits limits;
+    limits.connect.lookup = 200ms;
+    LogglyAppenderTestPeer::setLimits(*appender, limits);
+    const auto lines = shortLines(3);
+
+    EXPECT_EQ(occurrences(sendCycle(lines), kCannotConnect), 1u);
+    const std::size_t threads = palvorin::test::threadCount(); // the lookup's among them
+
+    // The first lookup still waits for the resolver: no second one starts,
+    // and the cycle fails as when the name does not resolve.
+    const std::string errors = sendQueued();
+    EXPECT_EQ(occurrences(errors, kCannotConnect), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(palvorin::test::threadCount(), threads);
+    EXPECT_EQ(queued(), tail(lines, 0));
+}
 
 struct StatusCase {
     const char* name;
@@ -529,12 +556,6 @@ TEST_F(Sender, CycleOfManyBatchesEndsAtItsDeadlineWithTheRestQueued) {
 
 // Holds what makes one step of the cycle wait.
 using Arrangement = std::shared_ptr<void>;
-
-struct MuteNameLookups {
-    palvorin::test::MuteNameServer server;
-    palvorin::test::FileOverlay resolver{"/etc/resolv.conf",
-                                         "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"};
-};
 
 struct WaitCase {
     const char* name;

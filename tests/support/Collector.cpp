@@ -590,8 +590,10 @@ bool sandboxRequired() {
     return value != nullptr && std::string_view(value) == "true";
 }
 
-std::size_t openDescriptorCount() {
-    DIR* dir = ::opendir("/proc/self/fd");
+namespace {
+
+std::size_t entryCount(const char* folder) {
+    DIR* dir = ::opendir(folder);
     if (dir == nullptr)
         return 0;
     std::size_t count = 0;
@@ -599,7 +601,17 @@ std::size_t openDescriptorCount() {
         if (entry->d_name[0] != '.')
             ++count;
     ::closedir(dir);
-    return count - 1; // the directory's own descriptor
+    return count;
+}
+
+} // namespace
+
+std::size_t openDescriptorCount() {
+    return entryCount("/proc/self/fd") - 1; // the directory's own descriptor
+}
+
+std::size_t threadCount() {
+    return entryCount("/proc/self/task");
 }
 
 } // namespace palvorin::test

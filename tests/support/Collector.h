@@ -149,6 +149,9 @@ bool sandboxRequired();
 // Number of descriptors open in this process (from /proc/self/fd).
 std::size_t openDescriptorCount();
 
+// Number of threads of this process (from /proc/self/task).
+std::size_t threadCount();
+
 } // namespace palvorin::test
 
 #define PALVORIN_REQUIRE_SANDBOX()                                                                 \
