@@ -11,7 +11,10 @@
 #include <log4cplus/tstring.h>
 
 #include "RemoteLog/FlusherThread.h"
+#include "RemoteLog/HttpRequest.h"
 #include "RemoteLog/IFlusherThreadClient.h"
+#include "RemoteLog/SendLimits.h"
+#include "RemoteLog/SocketIo.h"
 
 namespace log4cplus {
 
@@ -60,17 +63,26 @@ private:
     friend struct LogglyAppenderTestPeer;
 
     void initFlusher();
+    // One send cycle: the queue's batches, oldest first, until the queue is
+    // empty, a batch fails or the cycle's time is up; each failure is
+    // reported once and leaves the rest queued.
     void sendMessages();
-    void openSocket();
+    // The batch's request and answer, on the open connection or a new one;
+    // false when the cycle ends with it.
+    bool postBatch(std::string& head, const BatchExtent& batch, io::Clock::time_point end);
+    void openSocket(io::Clock::time_point end);
     // Posts the request with this head and the oldest count queued lines
     // as its body.
-    bool flush(const std::string& head, std::size_t count);
+    bool flush(const std::string& head, std::size_t count, io::Clock::time_point end);
 
     helpers::Socket socket;
     tstring logServer;
     tstring token;
     tstring currentHost;
     bool ipv6 = false;
+    SendLimits limits;
+    // At most one name lookup at a time, however many cycles wait for one.
+    helpers::timed::NameLookup lookups;
     std::deque<std::string> messages;
     helpers::SharedObjectPtr<helpers::FlusherThread> flusher;
 };

@@ -23,14 +23,16 @@ namespace log4cplus {
 
 namespace {
 
-// The whole exchange runs under the appender's lock, and the final one
-// holds up the process's exit: both waits are bounded. The send limit
-// leaves room for a full 4.6 MB batch on a slow uplink.
-constexpr auto SEND_TIMEOUT = std::chrono::seconds(15);
-constexpr auto ANSWER_TIMEOUT = std::chrono::seconds(10);
+constexpr const tchar* OUT_OF_TIME =
+    LOG4CPLUS_TEXT("LogglyAppender::flush()- Send cycle out of time, lines kept for the next send");
 
 void report(const tstring& message) {
     helpers::getLogLog().error(message, false);
+}
+
+// A step that fails once the cycle's time is up was cut by the cycle's end.
+void reportFailure(const tstring& message, io::Clock::time_point end) {
+    report(io::Clock::now() >= end ? OUT_OF_TIME : message);
 }
 
 // Whether the batch is done with: delivered, or refused for good (a retry
@@ -49,6 +51,19 @@ bool batchDoneWith(unsigned status) {
     return true;
 }
 
+// Closes the cycle's connection however the cycle ends, an exception
+// included, so the next cycle never finds it open.
+class ClosedAtEnd {
+public:
+    explicit ClosedAtEnd(helpers::Socket& socket) : socket(socket) {}
+    ~ClosedAtEnd() { socket.close(); }
+    ClosedAtEnd(const ClosedAtEnd&) = delete;
+    ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+private:
+    helpers::Socket& socket;
+};
+
 iovec pieceOf(const std::string& text) {
     return {const_cast<char*>(text.data()), text.size()};
 }
@@ -56,33 +71,51 @@ iovec pieceOf(const std::string& text) {
 } // namespace
 
 void LogglyAppender::sendMessages() {
+    const io::Clock::time_point end = io::Clock::now() + limits.cycle;
+    const ClosedAtEnd closing(socket);
     std::string head;
     while (!messages.empty()) {
-        // A service that closed the connection after its answer gets a new
-        // one for the next batch.
-        openSocket();
-        if (!socket.isOpen()) {
-            report(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"));
-            return;
-        }
-        // The head goes out first and the lines straight from the queue,
-        // so the batch is never copied into a request of its own.
         const BatchExtent batch = nextBatch(messages);
-        buildRequestHead(head, batch.bytes, logServer, token);
-        if (!flush(head, batch.count))
-            break;
+        if (!postBatch(head, batch, end))
+            return;
         popMessages(messages, batch.count);
     }
-    socket.close();
 }
 
-void LogglyAppender::openSocket() {
-    if (socket.isOpen())
+bool LogglyAppender::postBatch(std::string& head, const BatchExtent& batch,
+                               io::Clock::time_point end) {
+    // Only a line longer than a batch, which no append queues, makes an
+    // empty one: it could never go, and posting nothing would never end.
+    if (batch.count == 0) {
+        report(LOG4CPLUS_TEXT(
+            "LogglyAppender::flush()- Oldest line does not fit a batch, send stopped"));
+        return false;
+    }
+    if (io::Clock::now() >= end) {
+        report(OUT_OF_TIME);
+        return false;
+    }
+    openSocket(end);
+    if (!socket.isOpen()) {
+        reportFailure(LOG4CPLUS_TEXT("LogglyAppender::append()- Cannot connect to server"), end);
+        return false;
+    }
+    // The head goes out first and the lines straight from the queue, so the
+    // batch is never copied into a request of its own.
+    buildRequestHead(head, batch.bytes, logServer, token);
+    return flush(head, batch.count, end);
+}
+
+void LogglyAppender::openSocket(io::Clock::time_point end) {
+    // A service may end a kept-alive connection after its answer without
+    // saying so: the next batch then goes on a new one.
+    if (socket.isOpen() && io::idle(io::descriptorOf(socket)))
         return;
+    socket.close();
     helpers::SocketState state = helpers::not_opened;
     int error = 0;
-    const helpers::SOCKET_TYPE fd =
-        helpers::timed::connectSocket(logServer, LOG_SERVER_PORT, false, ipv6, state);
+    const helpers::SOCKET_TYPE fd = helpers::timed::connectSocket(
+        logServer, LOG_SERVER_PORT, false, ipv6, state, lookups, limits.connect, end);
     if (fd == helpers::INVALID_SOCKET_VALUE) {
         error = errno;
     } else {
@@ -93,21 +126,22 @@ void LogglyAppender::openSocket() {
     socket = helpers::Socket(fd, state, error);
 }
 
-bool LogglyAppender::flush(const std::string& head, std::size_t count) {
+bool LogglyAppender::flush(const std::string& head, std::size_t count, io::Clock::time_point end) {
     std::array<iovec, MAX_BATCH_MESSAGES + 1> pieces;
     pieces[0] = pieceOf(head);
     for (std::size_t i = 0; i < count; ++i)
         pieces[i + 1] = pieceOf(messages[i]);
     const helpers::SOCKET_TYPE fd = io::descriptorOf(socket);
-    if (!io::writeAll(fd, std::span(pieces.data(), count + 1), io::Clock::now() + SEND_TIMEOUT)) {
+    if (!io::writeAll(fd, std::span(pieces.data(), count + 1),
+                      io::deadlineWithin(limits.send, end))) {
         socket.close();
-        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"));
+        reportFailure(LOG4CPLUS_TEXT("LogglyAppender::flush()- Write request failed"), end);
         return false;
     }
-    const auto answer = http::readAnswer(fd, io::Clock::now() + ANSWER_TIMEOUT);
+    const auto answer = http::readAnswer(fd, io::deadlineWithin(limits.answer, end));
     if (!answer) {
         socket.close();
-        report(LOG4CPLUS_TEXT("LogglyAppender::flush()- Get response failed"));
+        reportFailure(LOG4CPLUS_TEXT("LogglyAppender::flush()- Get response failed"), end);
         return false;
     }
     if (!answer->keepAlive)

@@ -76,6 +76,12 @@ bool writeAll(helpers::SOCKET_TYPE fd, std::span<iovec> pieces, Clock::time_poin
     return true;
 }
 
+bool idle(helpers::SOCKET_TYPE fd) {
+    char byte = 0;
+    return ::recv(static_cast<int>(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+           (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 long readSome(helpers::SOCKET_TYPE fd, char* buffer, std::size_t size, Clock::time_point deadline) {
     const int descriptor = static_cast<int>(fd);
     for (;;) {

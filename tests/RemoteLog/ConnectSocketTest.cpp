@@ -39,8 +39,10 @@ Connect connectTo(const std::string& host, unsigned short port, bool ipv6 = fals
     SocketState state = log4cplus::helpers::not_opened;
     const auto start = Clock::now();
     errno = 0;
+    log4cplus::helpers::timed::NameLookup names;
     // Qualified: SocketState would bring in the library's function by ADL.
-    const auto fd = log4cplus::helpers::timed::connectSocket(host, port, false, ipv6, state);
+    const auto fd = log4cplus::helpers::timed::connectSocket(host, port, false, ipv6, state, names,
+                                                             {}, Clock::time_point::max());
     const int error = errno;
     return {static_cast<int>(fd), state, error, Clock::now() - start};
 }

@@ -22,6 +22,10 @@ struct LogglyAppenderTestPeer {
             new helpers::FlusherThread(appender, 3600 * 1000));
         appender.flusher->start();
     }
+    static void setLimits(LogglyAppender& appender, const SendLimits& limits) {
+        thread::MutexGuard guard(appender.access_mutex);
+        appender.limits = limits;
+    }
     static void queue(LogglyAppender& appender, const std::vector<std::string>& lines) {
         thread::MutexGuard guard(appender.access_mutex);
         appender.messages.insert(appender.messages.end(), lines.begin(), lines.end());
@@ -44,7 +48,7 @@ struct LogglyAppenderTestPeer {
     }
     static helpers::SOCKET_TYPE open(LogglyAppender& appender) {
         thread::MutexGuard guard(appender.access_mutex);
-        appender.openSocket();
+        appender.openSocket(io::Clock::now() + appender.limits.cycle);
         return appender.socket.isOpen() ? io::descriptorOf(appender.socket)
                                         : helpers::INVALID_SOCKET_VALUE;
     }

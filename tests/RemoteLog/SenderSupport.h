@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers for the sender's tests: files put over system files inside the
-// sandbox's private mount namespace, and a server for name lookups that
-// never answers.
+// sandbox's private mount namespace, a server for name lookups that never
+// answers, and a collector that never reads.
 
 #include <cstdio>
 #include <stdexcept>
@@ -61,6 +61,31 @@ public:
     ~MuteNameServer() { ::close(fd); }
     MuteNameServer(const MuteNameServer&) = delete;
     MuteNameServer& operator=(const MuteNameServer&) = delete;
+
+private:
+    int fd = -1;
+};
+
+// A listener on 127.0.0.1:80 that never accepts: the kernel takes the
+// connection, and a tiny receive window stops a large request part-way.
+class StalledListener {
+public:
+    StalledListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int reuse = 1, window = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(80);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 1) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1:80");
+    }
+    ~StalledListener() { ::close(fd); }
+    StalledListener(const StalledListener&) = delete;
+    StalledListener& operator=(const StalledListener&) = delete;
 
 private:
     int fd = -1;

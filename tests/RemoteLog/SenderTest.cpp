@@ -3,13 +3,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
+#include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,6 +31,35 @@
 
 namespace {
 
+// While set (not 0), allocations of at least this many bytes on the thread
+// fail, as when memory runs out in the middle of a send cycle.
+thread_local std::size_t failingAllocationSize = 0;
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (failingAllocationSize != 0 && size >= failingAllocationSize)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+// The pair of the operator new above: GCC cannot tell that it allocates
+// with malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using log4cplus::LogglyAppender;
@@ -44,6 +75,8 @@ const std::string kHost = "127.0.0.1";
 const std::string kCannotConnect = "LogglyAppender::append()- Cannot connect to server";
 const std::string kWriteFailed = "LogglyAppender::flush()- Write request failed";
 const std::string kNoResponse = "LogglyAppender::flush()- Get response failed";
+const std::string kOutOfTime =
+    "LogglyAppender::flush()- Send cycle out of time, lines kept for the next send";
 
 // Numbered lines, so a body shows which lines it holds.
 std::vector<std::string> shortLines(std::size_t count) {
@@ -67,6 +100,13 @@ std::string join(const std::vector<std::string>& lines, std::size_t from, std::s
 std::deque<std::string> tail(const std::vector<std::string>& lines, std::size_t from) {
     return {lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end()};
 }
+
+// Name lookups that wait 30 s for a server that never answers.
+struct MuteNameLookups {
+    palvorin::test::MuteNameServer server;
+    palvorin::test::FileOverlay resolver{"/etc/resolv.conf",
+                                         "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"};
+};
 
 class Sender : public testing::Test {
 protected:
@@ -104,6 +144,12 @@ protected:
     }
 
     std::deque<std::string> queued() { return LogglyAppenderTestPeer::messages(*appender); }
+
+    void setCycleLimit(std::chrono::milliseconds limit) {
+        log4cplus::SendLimits limits;
+        limits.cycle = limit;
+        LogglyAppenderTestPeer::setLimits(*appender, limits);
+    }
 
     log4cplus::helpers::SharedObjectPtr<LogglyAppender> appender;
 };
@@ -186,6 +232,21 @@ TEST_F(Sender, LineThatDoesNotFitStartsTheNextRequest) {
     EXPECT_TRUE(queued().empty());
 }
 
+TEST_F(Sender, LineLargerThanABatchEndsTheCycleBeforeAnyRequest) {
+    Collector collector;
+    makeAppender();
+    std::vector<std::string> lines = {lineOf(log4cplus::MAX_BATCH_SIZE + 1, 'z')};
+    lines.push_back(shortLines(1)[0]);
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_EQ(occurrences(errors, "LogglyAppender::flush()- Oldest line does not fit a batch"), 1u)
+        << errors;
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(queued(), tail(lines, 0));
+    EXPECT_FALSE(collector.waitForConnections(1, 200ms));
+}
+
 TEST_F(Sender, OpenedSocketIsBlockingCloexecWithNoDelay) {
     Collector collector;
     makeAppender();
@@ -241,6 +302,26 @@ INSTANTIATE_TEST_SUITE_P(
                     // One wait of three seconds for the connect, then the report.
                     UnreachableCase{"Silent", "127.0.0.1", true, 2900ms, 5s}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sender, LookupThatHangsIsNotJoinedByAnother) {
+    MuteNameLookups names;
+    makeAppender("slow.collector.test");
+    log4cplus::SendLimits limits;
+    limits.connect.lookup = 200ms;
+    LogglyAppenderTestPeer::setLimits(*appender, limits);
+    const auto lines = shortLines(3);
+
+    EXPECT_EQ(occurrences(sendCycle(lines), kCannotConnect), 1u);
+    const std::size_t threads = palvorin::test::threadCount(); // the lookup's among them
+
+    // The first lookup still waits for the resolver: no second one starts,
+    // and the cycle fails as when the name does not resolve.
+    const std::string errors = sendQueued();
+    EXPECT_EQ(occurrences(errors, kCannotConnect), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(palvorin::test::threadCount(), threads);
+    EXPECT_EQ(queued(), tail(lines, 0));
+}
 
 struct StatusCase {
     const char* name;
@@ -363,7 +444,9 @@ INSTANTIATE_TEST_SUITE_P(
             Response::raw("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
                 .thenClose()},
         ClosingCase{"Http10",
-                    Response::raw("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n").thenClose()}),
+                    Response::raw("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n").thenClose()},
+        // A whole keep-alive answer, then the end of the stream.
+        ClosingCase{"WithoutSayingSo", Response::ok().thenClose()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sender, FailedBatchIsPostedFirstByTheNextCycle) {
@@ -401,8 +484,11 @@ TEST_F(Sender, ResetWhileWritingFailsTheWriteAndTheProcessGoesOn) {
 }
 
 TEST_F(Sender, ResetAfterAnAnswerNeverRaisesSigpipe) {
+    // The reset comes once the second request is on its way: one found
+    // before the write sends the batch on a new connection instead.
     Collector collector;
-    collector.enqueue(Response::ok().thenReset());
+    collector.enqueue(Response::ok());
+    collector.enqueue(Response::resetWithoutAnswer().onFirstBytes());
     makeAppender();
     const auto lines = shortLines(45);
 
@@ -428,19 +514,9 @@ TEST_F(Sender, AnswerThatNeverComesIsCutByItsLimit) {
     EXPECT_EQ(queued(), tail(lines, 0));
 }
 
-// A service that takes the connection but never reads from it: the kernel
-// accepts it, and a tiny receive window stops the request part-way.
+// A service that takes the connection but never reads from it.
 TEST_F(Sender, WriteThatCannotFinishIsCutByItsLimit) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int reuse = 1, window = 4096;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(80);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    palvorin::test::StalledListener listener;
     makeAppender();
     const std::vector<std::string> lines(6, lineOf(MAX_MESSAGE_SIZE, 'w'));
     const auto start = Clock::now();
@@ -451,7 +527,97 @@ TEST_F(Sender, WriteThatCannotFinishIsCutByItsLimit) {
     EXPECT_LT(Clock::now() - start, 30s);
     EXPECT_EQ(occurrences(errors, kWriteFailed), 1u) << errors;
     EXPECT_EQ(queued().size(), 6u);
-    ::close(listener);
+}
+
+TEST_F(Sender, CycleOfManyBatchesEndsAtItsDeadlineWithTheRestQueued) {
+    // Each answer comes well within its own limit, but 50 of them would take
+    // 15 s: the cycle's end stops the posting.
+    Collector collector;
+    collector.setDefault(Response::ok().after(300ms));
+    makeAppender();
+    setCycleLimit(1s);
+    const auto lines = shortLines(1000);
+    const auto start = Clock::now();
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, kOutOfTime), 1u) << errors;
+    // Each answered batch took 300 ms of the cycle's second, and the one
+    // whose answer was cut stays queued with the rest.
+    const std::size_t kept = queued().size();
+    EXPECT_GE(kept, 1000u - 3 * 20);
+    EXPECT_EQ(kept % 20, 0u);
+    EXPECT_EQ(queued(), tail(lines, 1000 - kept));
+    EXPECT_FALSE(collector.waitForRequests(5, 500ms));
+}
+
+// Holds what makes one step of the cycle wait.
+using Arrangement = std::shared_ptr<void>;
+
+struct WaitCase {
+    const char* name;
+    const char* host;
+    Arrangement (*arrange)();
+    std::size_t lineSize;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EveryWait : public Sender, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(EveryWait, EndsByTheCycleDeadline) {
+    const Arrangement arrangement = GetParam().arrange();
+    makeAppender(GetParam().host);
+    setCycleLimit(300ms); // each step's own limit is 3 s or more
+    const std::vector<std::string> lines(6, lineOf(GetParam().lineSize, 'd'));
+    const auto start = Clock::now();
+
+    const std::string errors = sendCycle(lines);
+
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_EQ(occurrences(errors, "log4cplus:ERROR"), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, kOutOfTime), 1u) << errors;
+    EXPECT_EQ(queued(), tail(lines, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EveryWait,
+    testing::Values(
+        WaitCase{"NameLookup", "slow.collector.test",
+                 [] { return Arrangement(std::make_shared<MuteNameLookups>()); }, 100},
+        WaitCase{"Connect", "127.0.0.1",
+                 [] { return Arrangement(std::make_shared<palvorin::test::SilentHost>()); }, 100},
+        WaitCase{"Write", "127.0.0.1",
+                 [] { return Arrangement(std::make_shared<palvorin::test::StalledListener>()); },
+                 MAX_MESSAGE_SIZE},
+        WaitCase{"Answer", "127.0.0.1",
+                 [] {
+                     auto collector = std::make_shared<Collector>();
+                     collector->setDefault(Response::silent());
+                     return Arrangement(collector);
+                 },
+                 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sender, ExceptionInACycleClosesItsConnectionAndKeepsTheLines) {
+    // The request's head holds the token, so building it is what fails.
+    Collector collector;
+    const std::string token(8 * 1024 * 1024, 't');
+    makeAppender(kHost, token);
+    const auto lines = shortLines(3);
+    LogglyAppenderTestPeer::queue(*appender, lines);
+
+    failingAllocationSize = token.size();
+    EXPECT_THROW(LogglyAppenderTestPeer::send(*appender), std::bad_alloc);
+    failingAllocationSize = 0;
+
+    ASSERT_TRUE(collector.waitForConnections(1, 5s));
+    EXPECT_TRUE(collector.waitForClientCloses(1, 5s));
+    EXPECT_EQ(queued(), tail(lines, 0));
 }
 
 TEST_F(Sender, CloseMakesTheFinalSend) {

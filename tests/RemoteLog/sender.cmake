@@ -8,7 +8,8 @@ add_executable(connect_socket_test ${CMAKE_CURRENT_LIST_DIR}/ConnectSocketTest.c
 target_include_directories(connect_socket_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(connect_socket_test
   PRIVATE palvorin_remotelog palvorin_test_collector GTest::gtest_main)
-palvorin_sandboxed_gtest(connect_socket_test)
+# The name lookups run on threads of their own.
+palvorin_sandboxed_gtest(connect_socket_test LABELS threads)
 
 add_executable(sender_test ${CMAKE_CURRENT_LIST_DIR}/SenderTest.cpp)
 target_include_directories(sender_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})

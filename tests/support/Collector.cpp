@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -234,6 +235,11 @@ bool sendResponse(int fd, int stop, const Response& response) {
     const std::size_t piece = response.pieceSize == 0 ? rest.size() : response.pieceSize;
     while (!rest.empty()) {
         const auto part = rest.substr(0, piece);
+        // The last bytes and the close leave in one segment, so a client
+        // that has read the answer finds the end of the stream with it.
+        const int on = 1;
+        if (part.size() == rest.size() && response.then == Response::Then::Close)
+            ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
         if (!sendAll(fd, stop, part))
             return false;
         rest.remove_prefix(part.size());
@@ -584,8 +590,10 @@ bool sandboxRequired() {
     return value != nullptr && std::string_view(value) == "true";
 }
 
-std::size_t openDescriptorCount() {
-    DIR* dir = ::opendir("/proc/self/fd");
+namespace {
+
+std::size_t entryCount(const char* folder) {
+    DIR* dir = ::opendir(folder);
     if (dir == nullptr)
         return 0;
     std::size_t count = 0;
@@ -593,7 +601,17 @@ std::size_t openDescriptorCount() {
         if (entry->d_name[0] != '.')
             ++count;
     ::closedir(dir);
-    return count - 1; // the directory's own descriptor
+    return count;
+}
+
+} // namespace
+
+std::size_t openDescriptorCount() {
+    return entryCount("/proc/self/fd") - 1; // the directory's own descriptor
+}
+
+std::size_t threadCount() {
+    return entryCount("/proc/self/task");
 }
 
 } // namespace palvorin::test

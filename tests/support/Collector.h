@@ -53,7 +53,7 @@ struct Response {
     // What happens to the connection after the bytes are sent.
     enum class Then {
         Keep,  // keep reading requests
-        Close, // close (FIN)
+        Close, // close (FIN), in the segment of the last bytes
         Reset, // close with SO_LINGER 0 (RST)
         Hang,  // read nothing more and never answer again
     };
@@ -148,6 +148,9 @@ bool sandboxRequired();
 
 // Number of descriptors open in this process (from /proc/self/fd).
 std::size_t openDescriptorCount();
+
+// Number of threads of this process (from /proc/self/task).
+std::size_t threadCount();
 
 } // namespace palvorin::test
 
