@@ -105,12 +105,21 @@ bool isWellFormed(const std::u32string& text) {
     return true;
 }
 
+// nlohmann-json takes a zero unit for the end of the text, but one can stand
+// in a JSON text only escaped: a text that holds one is no JSON.
+template <typename Text> nlohmann::json parseWhole(const Text& text) {
+    if (text.find(typename Text::value_type{}) != Text::npos) {
+        return nlohmann::json::value_t::discarded;
+    }
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
 template <typename Unit> nlohmann::json parseUnits(std::string_view bytes, bool bigEndian) {
     const std::optional<std::basic_string<Unit>> text = unitsOf<Unit>(bytes, bigEndian);
     if (!text || !isWellFormed(*text)) {
         return nlohmann::json::value_t::discarded;
     }
-    return nlohmann::json::parse(*text, nullptr, false);
+    return parseWhole(*text);
 }
 
 nlohmann::json parseInItsEncoding(const std::string& bytes) {
@@ -122,7 +131,7 @@ nlohmann::json parseInItsEncoding(const std::string& bytes) {
     case 4:
         return parseUnits<char32_t>(text, encoding.bigEndian);
     default:
-        return nlohmann::json::parse(bytes, nullptr, false);
+        return parseWhole(bytes);
     }
 }
 

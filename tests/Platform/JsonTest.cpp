@@ -38,7 +38,7 @@ TEST_P(NotAJsonContainer, GivesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NotAJsonContainer,
                          testing::Values(""s, "\"text\""s, "3"s, "null"s, "{"s, "{} {}"s,
-                                         "{\"a\": \"\xFF\"}"s, "{'a': 1}"s));
+                                         "{\"a\": \"\xFF\"}"s, "{'a': 1}"s, "{\"a\": 1}\0{"s));
 
 // The text's code points in UTF-16 or UTF-32, in either byte order, with a
 // byte order mark or without; units are not checked, so that ill-formed
@@ -97,7 +97,7 @@ TEST_P(JsonEncoding, IsReadLikeUtf8) {
 TEST_P(JsonEncoding, IllFormedTextGivesNothing) {
     for (const std::u32string& text :
          {U"{\"a\": \"\xD800\"}"s, U"{\"a\": \"\xDC00x\"}"s, U"{\"a\": \"\xD800x\"}"s,
-          U"{\"a\": \"\x110000\"}"s, U"{\"a\": 1"s}) {
+          U"{\"a\": \"\x110000\"}"s, U"{\"a\": 1"s, U"{\"a\": 1}\0{"s}) {
         EXPECT_FALSE(platform::JSONObject::fromData(encode(text)).has_value())
             << testing::PrintToString(encode(text));
     }
