@@ -39,16 +39,17 @@ Environment Game::environment() const {
     return environment;
 }
 
-std::unique_ptr<ChildProcess> Game::start(const Environment& overrides) const {
+std::unique_ptr<ChildProcess> Game::start(const Environment& overrides,
+                                          const std::vector<std::string>& arguments) const {
     Environment environment = this->environment();
     for (const auto& [name, value] : overrides)
         environment[name] = value;
     return std::make_unique<ChildProcess>(gameBundle.executable(), environment,
-                                          root / ("run-" + std::to_string(++runs)));
+                                          root / ("run-" + std::to_string(++runs)), arguments);
 }
 
-RunResult Game::run(const Environment& overrides) const {
-    return start(overrides)->wait();
+RunResult Game::run(const Environment& overrides, const std::vector<std::string>& arguments) const {
+    return start(overrides, arguments)->wait();
 }
 
 std::vector<LogRecord> Game::logRecords() const {

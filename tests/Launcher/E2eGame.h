@@ -50,8 +50,11 @@ public:
     // the stand-in Tollwick's record folder, and any sanitizer options.
     Environment environment() const;
 
-    std::unique_ptr<ChildProcess> start(const Environment& overrides = {}) const;
-    RunResult run(const Environment& overrides = {}) const;
+    // Opening the icon passes no arguments; a test may pass some.
+    std::unique_ptr<ChildProcess> start(const Environment& overrides = {},
+                                        const std::vector<std::string>& arguments = {}) const;
+    RunResult run(const Environment& overrides = {},
+                  const std::vector<std::string>& arguments = {}) const;
 
     std::vector<TollwickCall> tollwickCalls() const { return readTollwickCalls(records); }
     // The log file's records; none when there is no log file.

@@ -38,7 +38,7 @@ private:
 } // namespace
 
 ChildProcess::ChildProcess(const fs::path& program, const Environment& environment,
-                           const fs::path& outputFolder)
+                           const fs::path& outputFolder, const std::vector<std::string>& arguments)
     : outputFolder(outputFolder) {
     fs::create_directories(outputFolder);
     SpawnActions actions;
@@ -54,10 +54,15 @@ ChildProcess::ChildProcess(const fs::path& program, const Environment& environme
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv{path.data()};
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
 
     started = std::chrono::steady_clock::now();
-    const int error = posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, envp.data());
+    const int error =
+        posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv.data(), envp.data());
     if (error != 0)
         throw std::system_error(error, std::generic_category(), "posix_spawn " + path);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -27,10 +28,10 @@ struct RunResult {
 
 class ChildProcess {
 public:
-    // Starts program with no arguments; its output goes to
-    // <outputFolder>/stdout and <outputFolder>/stderr.
+    // Starts program with the arguments (none by default); its output goes
+    // to <outputFolder>/stdout and <outputFolder>/stderr.
     ChildProcess(const fs::path& program, const Environment& environment,
-                 const fs::path& outputFolder);
+                 const fs::path& outputFolder, const std::vector<std::string>& arguments = {});
     ~ChildProcess(); // a child that was not waited for is killed
 
     ChildProcess(const ChildProcess&) = delete;
