@@ -51,8 +51,8 @@ std::unique_ptr<ChildProcess> Game::start(const Environment& overrides,
                                           root / ("run-" + std::to_string(++runs)), options);
 }
 
-RunResult Game::run(const Environment& overrides) const {
-    return start(overrides)->wait();
+RunResult Game::run(const Environment& overrides, const StartOptions& options) const {
+    return start(overrides, options)->wait();
 }
 
 std::vector<LogRecord> Game::logRecords() const {

@@ -50,9 +50,10 @@ public:
     // the stand-in Tollwick's record folder, and any sanitizer options.
     Environment environment() const;
 
+    // Opening the icon passes no arguments; a test may pass some in options.
     std::unique_ptr<ChildProcess> start(const Environment& overrides = {},
                                         const StartOptions& options = {}) const;
-    RunResult run(const Environment& overrides = {}) const;
+    RunResult run(const Environment& overrides = {}, const StartOptions& options = {}) const;
 
     std::vector<TollwickCall> tollwickCalls() const { return readTollwickCalls(records); }
     // The log file's records; none when there is no log file.

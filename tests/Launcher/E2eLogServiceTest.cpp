@@ -129,8 +129,11 @@ INSTANTIATE_TEST_SUITE_P(Server, LauncherLogServiceHost,
                          [](const auto& info) { return info.index == 0 ? "Address" : "Name"; });
 
 // The line escapes the quotes, backslashes and line ends of a descriptor
-// path; parsed, it gives the log file's message back.
+// path; parsed, it gives the log file's message back. No machine id can be
+// read here, and there is no hwid.dat: the hardware id is empty.
 TEST_F(LauncherLogService, LinesCarryMessagesWithQuotesAndLineEnds) {
+    fs::remove("/etc/machine-id");
+    fs::remove("/var/lib/dbus/machine-id");
     Collector collector;
     GameOptions options;
     options.bundleFolder = "Games/\"quoted\" back\\slash\nnext line\ttab";
@@ -143,6 +146,8 @@ TEST_F(LauncherLogService, LinesCarryMessagesWithQuotesAndLineEnds) {
     const auto lines = parseJsonLines(collector.requests()[0].body);
     expectLinesMatchRecords(lines, game.logRecords());
     expectTaskRecords(game);
+    for (const auto& line : lines)
+        EXPECT_EQ(line["emulatorId"], "");
 }
 
 // What a row of the identity table puts in place before the run.
@@ -177,6 +182,7 @@ struct IdentityRow {
     std::string expectedVersion;
     std::string expectedInstallationId;
     std::string expectedEmulatorId;
+    bool executableKey = true; // false: no CFBundleExecutable
 };
 
 // The identity values on the service's lines, for many bundles at once: each
@@ -221,6 +227,9 @@ TEST_F(LauncherLogService, IdentityValuesFollowTheBundleAndTheIdentityFiles) {
          "UNDEFINED", ""},
         {"both files", "1.2.3", PlistFormat::Binary, text("Ünïcode ïd"), text("HW"), "1.2.3.0",
          "Ünïcode ïd", "HW"},
+        // The only row whose lines carry an empty process value.
+        {"no executable name", "1.2.3", PlistFormat::Xml, absent(), absent(), "1.2.3.0",
+         "UNDEFINED", machineHardwareId, false},
     };
 
     Collector collector;
@@ -231,7 +240,9 @@ TEST_F(LauncherLogService, IdentityValuesFollowTheBundleAndTheIdentityFiles) {
         options.executable = "Game" + std::to_string(i);
         games.push_back(std::make_unique<Game>(gameRoot(options.executable), options));
         const Game& game = *games.back();
-        InfoKeys keys{{"CFBundleExecutable", options.executable}};
+        InfoKeys keys;
+        if (rows[i].executableKey)
+            keys["CFBundleExecutable"] = options.executable;
         if (rows[i].shortVersion)
             keys["CFBundleShortVersionString"] = *rows[i].shortVersion;
         game.bundle().writeInfo(keys, rows[i].format);
@@ -249,7 +260,10 @@ TEST_F(LauncherLogService, IdentityValuesFollowTheBundleAndTheIdentityFiles) {
             linesByProcess[line.value("process", "")].push_back(line);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
-        const auto& lines = linesByProcess["Game" + std::to_string(i)];
+        const std::string executable = "Game" + std::to_string(i);
+        const auto& lines = linesByProcess[rows[i].executableKey ? executable : ""];
+        // Named after CFBundleExecutable, else after the executable's file name.
+        EXPECT_EQ(listTree(games[i]->logFolder()), std::set<std::string>{executable + ".log"});
         expectLinesMatchRecords(lines, games[i]->logRecords());
         for (const auto& line : lines) {
             EXPECT_EQ(line["version"], rows[i].expectedVersion);

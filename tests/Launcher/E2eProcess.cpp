@@ -85,6 +85,15 @@ int brokenPipe() {
     return ends[1];
 }
 
+// The texts as the null-terminated pointer list that exec takes.
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 std::string readIfThere(const fs::path& path) {
     return fs::exists(path) ? readFile(path) : std::string();
 }
@@ -112,18 +121,18 @@ ChildProcess::ChildProcess(const fs::path& program, const Environment& environme
     std::vector<std::string> entries;
     for (const auto& [name, value] : environment)
         entries.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<char*> envp = pointersTo(entries);
+    const std::string path = program.string();
+    std::vector<std::string> words{path};
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv = pointersTo(words);
 
     started = std::chrono::steady_clock::now();
     int error = 0;
     {
         const SpawnSignals signals(options);
-        error = posix_spawn(&pid, path.c_str(), actions.get(), signals.get(), argv, envp.data());
+        error =
+            posix_spawn(&pid, path.c_str(), actions.get(), signals.get(), argv.data(), envp.data());
     }
     if (pipeEnd >= 0)
         ::close(pipeEnd);

@@ -30,15 +30,16 @@ struct RunResult {
 // input is /dev/null, every signal has its default action and none is
 // blocked.
 struct StartOptions {
-    bool closeStandardStreams = false; // descriptors 0 to 2 closed, no output captured
-    bool stderrBrokenPipe = false;     // standard error a pipe whose reader is gone
+    std::vector<std::string> arguments; // none, as when the icon is opened
+    bool closeStandardStreams = false;  // descriptors 0 to 2 closed, no output captured
+    bool stderrBrokenPipe = false;      // standard error a pipe whose reader is gone
     std::vector<int> ignoredSignals;
     std::vector<int> blockedSignals;
 };
 
 class ChildProcess {
 public:
-    // Starts program with no arguments; its output goes to
+    // Starts program with the options' arguments; its output goes to
     // <outputFolder>/stdout and <outputFolder>/stderr.
     ChildProcess(const fs::path& program, const Environment& environment,
                  const fs::path& outputFolder, const StartOptions& options = {});

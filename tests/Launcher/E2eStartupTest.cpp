@@ -7,6 +7,7 @@
 #include "E2eFiles.h"
 #include "E2eGame.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ protected:
     ScratchFolder scratch;
 };
 
+// true when the records hold one of that level and message.
+bool hasRecord(const std::vector<LogRecord>& records, const std::string& level,
+               const std::string& message) {
+    return std::any_of(records.begin(), records.end(), [&](const LogRecord& record) {
+        return record.level == level && record.message == message;
+    });
+}
+
 // Everything below the support folder except the log folder's content.
 std::set<std::string> supportEntriesBesideLogs(const Game& game) {
     std::set<std::string> entries;
@@ -37,9 +46,14 @@ std::set<std::string> supportEntriesBesideLogs(const Game& game) {
     return entries;
 }
 
+// Arguments, such as another descriptor, change nothing.
 TEST_F(LauncherStartup, CopiesDescriptorStartsTollwickAndLogsBothRecords) {
     const Game game(gameRoot("game"));
-    const RunResult result = game.run();
+    const fs::path otherDescriptor = scratch.path() / "other/game.json";
+    writeFile(otherDescriptor, R"({"ApkPackageName": "com.example.other"})");
+    StartOptions options;
+    options.arguments = {otherDescriptor.string(), "-psn_0_4711", "--help", "game.json"};
+    const RunResult result = game.run({}, options);
 
     expectCleanExit(result);
     expectTaskRecords(game);
@@ -70,6 +84,8 @@ TEST_F(LauncherStartup, WithoutDescriptorNothingIsCopiedOrStarted) {
 
     EXPECT_TRUE(game.tollwickCalls().empty());
     EXPECT_EQ(supportEntriesBesideLogs(game), std::set<std::string>{"logs"});
+    EXPECT_TRUE(
+        hasRecord(game.logRecords(), "ERROR", "No game descriptor \"game.json\" in the bundle"));
     for (const auto& record : game.logRecords()) {
         EXPECT_EQ(record.message.find("Prepared task: "), std::string::npos);
         EXPECT_EQ(record.message.find("Task running with arguments: "), std::string::npos);
@@ -115,6 +131,9 @@ TEST_F(LauncherStartup, UnusablePackageNamesGiveNoCopyButStillStartTollwick) {
                                          "Palvorin/logs/StarHarvest.log"}));
         expectTollwickStartedWithDescriptor(game);
         expectTaskRecords(game);
+        EXPECT_TRUE(hasRecord(game.logRecords(), "WARN",
+                              "Descriptor not copied: no usable \"ApkPackageName\" in " +
+                                  game.bundle().descriptor().string()));
         EXPECT_EQ(readFile(game.bundle().descriptor()), descriptors[i].second);
     }
 }

@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -37,13 +39,38 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-// Each test runs in a process of its own under CTest; the folder holds its
-// log files.
+// The folder holds the case's log files.
 class LoggerTest : public testing::Test {
 protected:
     TempFolder temp;
     const fs::path folder{temp.path()};
 };
+
+// In a death test's child, gtest reports nothing itself: its failures go to
+// standard error, which the parent shows, and set the exit status.
+[[noreturn]] void exitWithTheFailures() {
+    const testing::TestResult* result =
+        testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i)
+        std::cerr << result->GetTestPartResult(i) << '\n';
+    std::exit(result->Failed() ? 1 : 0);
+}
+
+// Runs check in a child process of its own, so that it meets a Logger whose
+// values no other case stored and a log4cplus that no other case configured,
+// in whatever order the cases run.
+void inProcessOfItsOwn(const std::function<void(const fs::path& folder)>& check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                TempFolder temp;
+                check(temp.path());
+            }
+            exitWithTheFailures();
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST_F(LoggerTest, SharedIsOneObjectAndCreatesTheLoggerBeforeConfiguration) {
     Logger* first = Logger::shared();
@@ -79,15 +106,17 @@ TEST_F(LoggerTest, InitLoggerPutsTheStoredValuesIntoTheMdc) {
     EXPECT_EQ(currentMdc().at("version"), "2.0");
 }
 
-TEST_F(LoggerTest, OnlyStoredValuesReachTheMdcAndOnlyOnTheConfiguringThread) {
-    Logger* logger = Logger::shared();
-    logger->setInstallationId("install");
-    logger->initLogger((folder / "x.log").string());
-    EXPECT_EQ(currentMdc(), (Mdc{{"installationId", "install"}}));
+TEST(LoggerInFreshProcess, OnlyStoredValuesReachTheMdcAndOnlyOnTheConfiguringThread) {
+    inProcessOfItsOwn([](const fs::path& folder) {
+        Logger* logger = Logger::shared();
+        logger->setInstallationId("install");
+        logger->initLogger((folder / "x.log").string());
+        EXPECT_EQ(currentMdc(), (Mdc{{"installationId", "install"}}));
 
-    Mdc other{{"sentinel", ""}};
-    std::thread([&other] { other = currentMdc(); }).join();
-    EXPECT_TRUE(other.empty());
+        Mdc other{{"sentinel", ""}};
+        std::thread([&other] { other = currentMdc(); }).join();
+        EXPECT_TRUE(other.empty());
+    });
 }
 
 TEST_F(LoggerTest, RecordsReachTheFileInItsPatternAndDebugIsDropped) {
@@ -141,22 +170,24 @@ TEST_F(LoggerTest, DebugFormatsItsArgumentsButWritesNothing) {
     EXPECT_TRUE(written[0].starts_with("INFO ")) << written[0];
 }
 
-TEST_F(LoggerTest, EmptyMessageIsStillARecordAtEachLevel) {
-    const fs::path file = folder / "Game.log";
-    Logger* logger = Logger::shared();
-    logger->initLogger(file.string());
-    EXPECT_TRUE(currentMdc().empty());
-    logger->logInfo("{}", "");
-    logger->logWarn("{}", "");
-    logger->logError("{}", "");
-    logger->logFatal("{}", "");
-    const std::vector<std::string> written = lines(TempFolder::read(file));
-    ASSERT_EQ(written.size(), 4u);
-    const char* levels[] = {"INFO  ", "WARN  ", "ERROR ", "FATAL "};
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_TRUE(written[i].starts_with(levels[i])) << written[i];
-        EXPECT_TRUE(written[i].ends_with("][brinwell] - ")) << written[i];
-    }
+TEST(LoggerInFreshProcess, EmptyMessageIsStillARecordAtEachLevel) {
+    inProcessOfItsOwn([](const fs::path& folder) {
+        const fs::path file = folder / "Game.log";
+        Logger* logger = Logger::shared();
+        logger->initLogger(file.string());
+        EXPECT_TRUE(currentMdc().empty());
+        logger->logInfo("{}", "");
+        logger->logWarn("{}", "");
+        logger->logError("{}", "");
+        logger->logFatal("{}", "");
+        const std::vector<std::string> written = lines(TempFolder::read(file));
+        ASSERT_EQ(written.size(), 4u);
+        const char* levels[] = {"INFO  ", "WARN  ", "ERROR ", "FATAL "};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(written[i].starts_with(levels[i])) << written[i];
+            EXPECT_TRUE(written[i].ends_with("][brinwell] - ")) << written[i];
+        }
+    });
 }
 
 TEST_F(LoggerTest, FilePathWithBlanksAndEqualsSignNamesExactlyThatFile) {
@@ -191,25 +222,24 @@ TEST_F(LoggerTest, SecondInitLoggerAppendsToTheSameFile) {
     EXPECT_TRUE(written[1].ends_with("second"));
 }
 
-// Needs a log4cplus that was never configured: the check runs in a child
-// process of its own.
-TEST_F(LoggerTest, RecordsBeforeInitLoggerAreDroppedWithOneReport) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            palvorin::test::DiagnosticCapture capture;
-            for (int i = 0; i < 3; ++i) {
-                Logger::shared()->logError("lost {}", i);
-            }
-            const std::string text = capture.text();
-            const bool once =
-                palvorin::test::occurrences(
-                    text, "No appenders could be found for logger (brinwell).") == 1 &&
-                palvorin::test::occurrences(
-                    text, "Please initialize the log4cplus system properly.") == 1;
-            std::exit(once && text.find("lost") == std::string::npos ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+// Needs a log4cplus that was never configured.
+TEST(LoggerInFreshProcess, RecordsBeforeInitLoggerAreDroppedWithOneReport) {
+    inProcessOfItsOwn([](const fs::path&) {
+        palvorin::test::DiagnosticCapture capture;
+        for (int i = 0; i < 3; ++i) {
+            Logger::shared()->logError("lost {}", i);
+        }
+        const std::string text = capture.text();
+        EXPECT_EQ(
+            palvorin::test::occurrences(text, "No appenders could be found for logger (brinwell)."),
+            1u)
+            << text;
+        EXPECT_EQ(
+            palvorin::test::occurrences(text, "Please initialize the log4cplus system properly."),
+            1u)
+            << text;
+        EXPECT_EQ(text.find("lost"), std::string::npos) << text;
+    });
 }
 
 } // namespace

@@ -275,7 +275,8 @@ TEST_F(LogglyAppenderTest, CloseDuringFlusherPostWaitsForIt) {
     appender->close();
     // The post held the appender until its answer came.
     EXPECT_GE(Clock::now() - closing, answerDelay / 2);
-    EXPECT_TRUE(collector.waitForClientCloses(1, 0ms));
+    // The collector's thread notices the close on its own time.
+    EXPECT_TRUE(collector.waitForClientCloses(1, 5s));
     EXPECT_EQ(collector.requestCount(), 1u);
 }
 
