@@ -1,5 +1,6 @@
 #include "Platform/Signals.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -15,6 +16,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::array terminationSignals{SIGTERM, SIGHUP, SIGINT};
+
+// The kernel may end a poll a thousandth of its timeout late, 5 ms of the
+// launcher's sleep; slices this short keep that below its usual timer slack.
+constexpr std::chrono::milliseconds pollSlice{50};
 
 // The first caught signal's number, and the pipe its handler writes to, so
 // that the sleeping thread wakes whichever thread the signal reached.
@@ -83,7 +88,7 @@ int sleepUnlessTerminated(std::chrono::milliseconds duration) {
         if (left.count() <= 0) {
             break;
         }
-        poll(&wake, 1, static_cast<int>(left.count()));
+        poll(&wake, 1, static_cast<int>(std::min(left, pollSlice).count()));
     }
     return caughtSignal.load();
 }
