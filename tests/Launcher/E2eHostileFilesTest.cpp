@@ -4,6 +4,7 @@
 // without reading anything huge whole. Each case runs in a sandbox of its own.
 
 #include "Collector.h"
+#include "E2eCase.h"
 #include "E2eExpect.h"
 #include "E2eFiles.h"
 #include "E2eGame.h"
@@ -39,13 +40,8 @@ struct Row {
     std::function<void(const Game&, const RunResult&)> check;
 };
 
-class LauncherHostileFiles : public ::testing::Test {
+class LauncherHostileFiles : public LauncherCase {
 protected:
-    void SetUp() override {
-        PALVORIN_REQUIRE_SANDBOX();
-        installTollwick(tollwickStandIn());
-    }
-
     // Runs the rows' games side by side; row i's executable is "Game<i>".
     void runSideBySide(const std::vector<Row>& rows) const {
         std::vector<std::unique_ptr<Game>> games;
@@ -64,8 +60,6 @@ protected:
             rows[i].check(*games[i], result);
         }
     }
-
-    ScratchFolder scratch;
 };
 
 // `prefix`, then zero bytes up to `size`, without taking the disk space.

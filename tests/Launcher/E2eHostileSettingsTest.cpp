@@ -5,6 +5,7 @@
 // them may reshape the configuration. Each case runs in a sandbox of its own.
 
 #include "Collector.h"
+#include "E2eCase.h"
 #include "E2eExpect.h"
 #include "E2eFiles.h"
 #include "E2eGame.h"
@@ -21,17 +22,7 @@ namespace {
 
 using palvorin::test::Collector;
 
-class HostileSettings : public ::testing::Test {
-protected:
-    void SetUp() override {
-        PALVORIN_REQUIRE_SANDBOX();
-        installTollwick(tollwickStandIn());
-    }
-
-    fs::path gameRoot() const { return scratch.path() / "game"; }
-
-    ScratchFolder scratch;
-};
+class HostileSettings : public LauncherCase {};
 
 std::string targetFor(const std::string& token) {
     return "/bulk/" + token + "/tag/palvorin";

@@ -3,6 +3,7 @@
 // the launcher at it. Each case runs in a sandbox of its own.
 
 #include "Collector.h"
+#include "E2eCase.h"
 #include "E2eExpect.h"
 #include "E2eFiles.h"
 #include "E2eGame.h"
@@ -31,18 +32,15 @@ const std::vector<std::string> lineKeys = {
     "emulatorId", "installationId", "process",    "version",  "timestamp",
     "level",      "threadName",     "loggerName", "platform", "message"};
 
-class LauncherLogService : public ::testing::Test {
+class LauncherLogService : public LauncherCase {
 protected:
     void SetUp() override {
-        PALVORIN_REQUIRE_SANDBOX();
-        installTollwick(tollwickStandIn());
+        LauncherCase::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
         // The sandbox's root is a throw-away overlay: the host's id is safe.
         writeFile("/etc/machine-id", std::string(machineId) + "\n");
     }
-
-    fs::path gameRoot(const std::string& name) const { return scratch.path() / name; }
-
-    ScratchFolder scratch;
 };
 
 std::string requestHead(const std::string& server, std::size_t bodyLength) {

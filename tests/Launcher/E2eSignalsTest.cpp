@@ -4,6 +4,7 @@
 // Tollwick inherits. Each case runs in a sandbox of its own.
 
 #include "Collector.h"
+#include "E2eCase.h"
 #include "E2eExpect.h"
 #include "E2eFiles.h"
 #include "E2eGame.h"
@@ -23,17 +24,7 @@ namespace {
 using palvorin::test::Collector;
 using palvorin::test::Response;
 
-class LauncherSignals : public ::testing::Test {
-protected:
-    void SetUp() override {
-        PALVORIN_REQUIRE_SANDBOX();
-        installTollwick(tollwickStandIn());
-    }
-
-    fs::path gameRoot() const { return scratch.path() / "game"; }
-
-    ScratchFolder scratch;
-};
+class LauncherSignals : public LauncherCase {};
 
 // Tollwick's record appears after the launcher has set up its signals and
 // before its sleep ends: from then on a signal meets the sleep.

@@ -3,6 +3,7 @@
 // Tollwick at its fixed path. Each case runs in a sandbox of its own.
 
 #include "Collector.h"
+#include "E2eCase.h"
 #include "E2eExpect.h"
 #include "E2eFiles.h"
 #include "E2eGame.h"
@@ -17,17 +18,7 @@
 namespace palvorin::e2e {
 namespace {
 
-class LauncherStartup : public ::testing::Test {
-protected:
-    void SetUp() override {
-        PALVORIN_REQUIRE_SANDBOX();
-        installTollwick(tollwickStandIn());
-    }
-
-    fs::path gameRoot(const std::string& name) const { return scratch.path() / name; }
-
-    ScratchFolder scratch;
-};
+class LauncherStartup : public LauncherCase {};
 
 // true when the records hold one of that level and message.
 bool hasRecord(const std::vector<LogRecord>& records, const std::string& level,
