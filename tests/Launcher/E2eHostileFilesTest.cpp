@@ -141,13 +141,10 @@ TEST_F(LauncherHostileFiles, OversizedIdentityFilesGiveEmptyIds) {
     runSideBySide(rows);
 
     ASSERT_TRUE(collector.waitForRequests(rows.size(), 5s)) << collector.requestCount();
-    std::map<std::string, std::vector<nlohmann::ordered_json>> linesByProcess;
-    for (const auto& request : collector.requests())
-        for (auto& line : parseJsonLines(request.body))
-            linesByProcess[line.value("process", "")].push_back(line);
+    auto byProcess = linesByProcess(collector);
     for (std::size_t i = 0; i < identityRows.size(); ++i) {
         SCOPED_TRACE(identityRows[i].name);
-        const auto& lines = linesByProcess["Game" + std::to_string(i)];
+        const auto& lines = byProcess["Game" + std::to_string(i)];
         EXPECT_EQ(lines.size(), 2u);
         for (const auto& line : lines) {
             EXPECT_EQ(line["installationId"], identityRows[i].installationId);

@@ -252,14 +252,11 @@ TEST_F(LauncherLogService, IdentityValuesFollowTheBundleAndTheIdentityFiles) {
         expectCleanExit(run->wait());
     ASSERT_TRUE(collector.waitForRequests(rows.size(), 5s)) << collector.requestCount();
 
-    std::map<std::string, std::vector<nlohmann::ordered_json>> linesByProcess;
-    for (const auto& request : collector.requests())
-        for (auto& line : parseJsonLines(request.body))
-            linesByProcess[line.value("process", "")].push_back(line);
+    auto byProcess = linesByProcess(collector);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].name);
         const std::string executable = "Game" + std::to_string(i);
-        const auto& lines = linesByProcess[rows[i].executableKey ? executable : ""];
+        const auto& lines = byProcess[rows[i].executableKey ? executable : ""];
         // Named after CFBundleExecutable, else after the executable's file name.
         EXPECT_EQ(listTree(games[i]->logFolder()), std::set<std::string>{executable + ".log"});
         expectLinesMatchRecords(lines, games[i]->logRecords());

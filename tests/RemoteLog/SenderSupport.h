@@ -46,18 +46,31 @@ private:
     std::string source;
 };
 
+// A socket of the type bound to 127.0.0.1:port, with the receive buffer
+// given (0 leaves the system's); throws when the port cannot be had.
+inline int boundToLoopback(int type, unsigned short port, int receiveBuffer = 0) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    if (type == SOCK_STREAM)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
+    }
+    return fd;
+}
+
 // A UDP socket on 127.0.0.1:53 that takes queries and answers none.
 class MuteNameServer {
 public:
-    MuteNameServer() {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(53);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("cannot bind 127.0.0.1:53");
-    }
+    MuteNameServer() : fd(boundToLoopback(SOCK_DGRAM, 53)) {}
     ~MuteNameServer() { ::close(fd); }
     MuteNameServer(const MuteNameServer&) = delete;
     MuteNameServer& operator=(const MuteNameServer&) = delete;
@@ -70,18 +83,11 @@ private:
 // connection, and a tiny receive window stops a large request part-way.
 class StalledListener {
 public:
-    StalledListener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int reuse = 1, window = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(80);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 1) != 0)
+    StalledListener() : fd(boundToLoopback(SOCK_STREAM, 80, 4096)) {
+        if (::listen(fd, 1) != 0) {
+            ::close(fd);
             throw std::runtime_error("cannot listen on 127.0.0.1:80");
+        }
     }
     ~StalledListener() { ::close(fd); }
     StalledListener(const StalledListener&) = delete;

@@ -46,7 +46,7 @@ bool isIgnored(const Setting& setting) {
 
 std::string settingValue(const Setting& setting) {
     const std::string_view value = environmentValue(setting);
-    return value.empty() || !setting.fits(value) ? setting.buildValue : std::string(value);
+    return value.empty() || isIgnored(setting) ? setting.buildValue : std::string(value);
 }
 
 void appendLine(std::string& text, std::string_view key, std::string_view value) {
